@@ -1,0 +1,30 @@
+# Warnings for our own targets only; third-party headers come in as system includes.
+function(tessera_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(TESSERA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# One static library per source folder: tessera_<folder>, built from every source in it.
+function(tessera_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(tessera_${name} STATIC ${sources})
+  target_include_directories(tessera_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(tessera_${name} PUBLIC ${ARG_DEPENDS})
+  tessera_warnings(tessera_${name})
+endfunction()
+
+# One test program per subsystem, every source of tests/<name>/ in it, each test known to CTest.
+function(tessera_test name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h")
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE tessera_test_support ${ARG_DEPENDS})
+  target_include_directories(test_${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  tessera_warnings(test_${name})
+  gtest_discover_tests(test_${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSERA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+endfunction()

@@ -1,0 +1,53 @@
+// The main of every test program: it points HOME and the XDG folders into a fresh temporary
+// folder before Qt starts, so that no test can read or write the real home or cache folders.
+#include <QApplication>
+#include <QDir>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::string makeHome()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "tessera-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        std::abort();
+    return pattern;
+}
+
+void pointHomeAt(const std::string& home)
+{
+    setenv("HOME", home.c_str(), 1);
+    const char* folders[][2] = {
+        {"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"},
+        {"XDG_CACHE_HOME", "/.cache"},   {"XDG_STATE_HOME", "/.local/state"},
+        {"XDG_RUNTIME_DIR", "/runtime"},
+    };
+    for (const auto& [name, suffix] : folders) {
+        const std::string path = home + suffix;
+        QDir().mkpath(QString::fromStdString(path));
+        setenv(name, path.c_str(), 1);
+    }
+    chmod((home + "/runtime").c_str(), 0700);
+    setenv("XDG_DATA_DIRS", (home + "/.local/share-system").c_str(), 1);
+    setenv("XDG_CONFIG_DIRS", (home + "/.config-system").c_str(), 1);
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    const std::string home = makeHome();
+    pointHomeAt(home);
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    const int result = RUN_ALL_TESTS();
+    std::filesystem::remove_all(home);
+    return result;
+}
