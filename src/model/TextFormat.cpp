@@ -1,0 +1,66 @@
+#include "model/TextFormat.h"
+
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+
+namespace tessera {
+
+QString TextFormat::wholeNumber(qint64 value, const QString& localeIdentifier)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = icu::Locale::forLanguageTag(localeIdentifier.toStdString(), status);
+    if (U_FAILURE(status))
+        return QString::number(value);
+    const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(locale)
+                                        .grouping(UNUM_GROUPING_OFF)
+                                        .formatInt(value, status)
+                                        .toString(status);
+    if (U_FAILURE(status))
+        return QString::number(value);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString TextFormat::substitute(const QString& pattern, const QStringList& texts)
+{
+    QString result;
+    result.reserve(pattern.size() + 16 * texts.size());
+    qsizetype next = 0; // the argument that the next plain "%@" takes
+    const qsizetype length = pattern.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const QChar c = pattern.at(i);
+        if (c != u'%' || i + 1 == length) {
+            result.append(c);
+            continue;
+        }
+        const QChar following = pattern.at(i + 1);
+        if (following == u'%') {
+            result.append(u'%');
+            ++i;
+            continue;
+        }
+        if (following == u'@') {
+            if (next < texts.size())
+                result.append(texts.at(next));
+            ++next;
+            ++i;
+            continue;
+        }
+        // Positional form: "%" digits "$@".
+        qsizetype j = i + 1;
+        qint64 position = 0;
+        while (j < length && pattern.at(j).isDigit() && pattern.at(j).unicode() < 128 && position < 1000) {
+            position = position * 10 + (pattern.at(j).unicode() - u'0');
+            ++j;
+        }
+        if (j > i + 1 && j + 1 < length && pattern.at(j) == u'$' && pattern.at(j + 1) == u'@') {
+            if (position >= 1 && position <= texts.size())
+                result.append(texts.at(position - 1));
+            i = j + 1;
+            continue;
+        }
+        result.append(c);
+    }
+    return result;
+}
+
+}

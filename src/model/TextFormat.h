@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tessera {
+
+// The two steps of finishing a localised text.
+struct TextFormat {
+    // A whole number in the locale's own digits, without grouping separators.
+    static QString wholeNumber(qint64 value, const QString& localeIdentifier);
+
+    // Puts the texts into the pattern's "%@" and "%n$@" placeholders and turns "%%" into "%".
+    // The texts are inserted as they are, never read as a pattern; a placeholder without a text
+    // gives nothing, and any other "%" sequence stands for itself.
+    static QString substitute(const QString& pattern, const QStringList& texts);
+};
+
+}
