@@ -28,15 +28,7 @@ struct Preferences {
     qint64 screen = 0; // 0 under the pointer, 1 primary, 2 the focused window's; others act as 0
     QList<QUrl> customSources;
 
-    bool operator==(const Preferences& other) const
-    {
-        return static_cast<Language::Case>(language) == static_cast<Language::Case>(other.language)
-            && firstPage == other.firstPage && showLabels == other.showLabels && background == other.background
-            && blur == other.blur && shade == other.shade && scale == other.scale && floatMotion == other.floatMotion
-            && hotkey == other.hotkey && shortcut == other.shortcut && f4 == other.f4 && corner == other.corner
-            && pinch == other.pinch && menuBar == other.menuBar && screen == other.screen
-            && customSources == other.customSources;
-    }
+    bool operator==(const Preferences&) const = default;
 };
 
 }
