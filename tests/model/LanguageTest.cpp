@@ -37,8 +37,9 @@ TEST(Language, RawValuesMatchExactly)
     for (const auto& c : cases) {
         const auto found = Language::fromRawValue(QString::fromUtf8(c.text));
         EXPECT_EQ(found.has_value(), c.language.has_value()) << c.text;
-        if (found && c.language)
+        if (found && c.language) {
             EXPECT_EQ(Language::Case(*found), *c.language) << c.text;
+        }
     }
     for (Language language : Language::supported())
         EXPECT_EQ(Language::fromRawValue(language.rawValue()), language);
