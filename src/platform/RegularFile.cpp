@@ -1,0 +1,80 @@
+#include "RegularFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessera {
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+}
+
+std::variant<QByteArray, RegularFile::Failure> RegularFile::read(const QString& path, qint64 limit)
+{
+    const QByteArray encoded = path.toLocal8Bit();
+    if (encoded.isEmpty() || encoded.contains('\0'))
+        return Failure::unreadable;
+
+    // O_NOFOLLOW refuses a link in the last component; O_NONBLOCK keeps a pipe put in the file's
+    // place from blocking the open. The type is checked on the opened descriptor, so nothing can
+    // be swapped in between the check and the read.
+    Descriptor file(::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        return errno == ELOOP ? Failure::notRegular : Failure::unreadable;
+
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        return Failure::unreadable;
+    if (!S_ISREG(status.st_mode))
+        return Failure::notRegular;
+    if (status.st_size > limit)
+        return Failure::tooLarge;
+
+    // The size may change while we read: read at most one byte past the limit to notice growth.
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(status.st_size) + 1);
+    qsizetype total = 0;
+    while (true) {
+        if (total == bytes.size()) {
+            if (total > limit)
+                return Failure::tooLarge;
+            bytes.resize(std::min<qint64>(limit + 1, total * 2 + 4096));
+        }
+        const ssize_t count = ::read(file.get(), bytes.data() + total, static_cast<size_t>(bytes.size() - total));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return Failure::unreadable;
+        }
+        if (count == 0)
+            break;
+        total += count;
+    }
+    if (total > limit)
+        return Failure::tooLarge;
+    bytes.truncate(total);
+    return bytes;
+}
+
+}

@@ -1,0 +1,52 @@
+#include "platform/RegularFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using tessera::RegularFile;
+using Failure = tessera::RegularFile::Failure;
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+}
+
+TEST(RegularFile, ReadsRegularFilesUpToTheLimitAndRefusesEverythingElse)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString dir = folder.path();
+    write(dir + "/ten", "0123456789");
+    write(dir + "/empty", "");
+    QFile::link(dir + "/ten", dir + "/link");
+    QDir(dir).mkdir("folder");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe").constData(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        qint64 limit;
+        std::variant<QByteArray, Failure> expected;
+    };
+    const Case cases[] = {
+        {"ten", 10, QByteArray("0123456789")},
+        {"ten", 9, Failure::tooLarge},
+        {"empty", 0, QByteArray()},
+        {"link", 100, Failure::notRegular},
+        {"folder", 100, Failure::notRegular},
+        {"pipe", 100, Failure::notRegular},
+        {"missing", 100, Failure::unreadable},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RegularFile::read(dir + "/" + c.name, c.limit), c.expected) << c.name;
+    EXPECT_EQ(RegularFile::read(QString(), 10), (std::variant<QByteArray, Failure>(Failure::unreadable)));
+}
