@@ -1,18 +1,30 @@
 #include "model/StringTables.h"
 
 #include "model/Language.h"
+#include "platform/Bundle.h"
+#include "platform/StringsFile.h"
+
+#include <QDir>
 
 namespace tessera {
 
 StringTables StringTables::load(const QString& resourcesFolder)
 {
-    Q_UNUSED(resourcesFolder);
-    return {};
+    QHash<QString, Table> tables;
+    for (Language language : Language::supported()) {
+        const QString identifier = language.identifier();
+        const QString path = QDir(resourcesFolder).filePath(identifier + QStringLiteral(".lproj/Localizable.strings"));
+        // A table that cannot be read leaves its language to the English texts and the keys.
+        auto table = StringsFile::read(path);
+        if (auto* entries = std::get_if<StringsTable>(&table))
+            tables.insert(identifier, std::move(*entries));
+    }
+    return StringTables(std::move(tables));
 }
 
 const StringTables& StringTables::main()
 {
-    static const StringTables tables = load(QString());
+    static const StringTables tables = load(Bundle::main().resourcesPath());
     return tables;
 }
 
