@@ -125,8 +125,18 @@ QUrl readSource(const Json& value, const JsonPath& path)
 
 std::string utf8(const QString& text)
 {
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    // Identifiers are nearly always ASCII, which needs no encoder and no intermediate buffer.
+    const QChar* units = text.constData();
+    const qsizetype size = text.size();
+    std::string result(static_cast<std::size_t>(size), '\0');
+    for (qsizetype i = 0; i < size; ++i) {
+        if (units[i].unicode() >= 0x80) {
+            const QByteArray bytes = text.toUtf8();
+            return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        }
+        result[static_cast<std::size_t>(i)] = static_cast<char>(units[i].unicode());
+    }
+    return result;
 }
 
 Json writeStrings(const QList<QString>& strings)
