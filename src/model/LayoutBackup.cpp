@@ -45,14 +45,14 @@ FileResult<ArrangementState> LayoutBackup::validated() const
         if (alias.value().isEmpty())
             return corrupt(QStringLiteral("layout.aliases[\"%1\"]: empty").arg(alias.key()));
         if (!withinNameLimit(alias.value()))
-            return corrupt(QStringLiteral("layout.aliases[\"%1\"]: more than %2 characters").arg(alias.key()).arg(kNameLimit));
+            return corrupt(QStringLiteral("layout.aliases[\"%1\"]: more than %2 characters").arg(alias.key(), QString::number(kNameLimit)));
     }
 
     for (const Tile& folder : grid.folders()) {
         if (folder.children.isEmpty())
             return corrupt(QStringLiteral("layout.grid: the folder \"%1\" has no members").arg(folder.id));
         if (!withinNameLimit(*folder.title))
-            return corrupt(QStringLiteral("layout.grid: the title of the folder \"%1\" has more than %2 characters").arg(folder.id).arg(kNameLimit));
+            return corrupt(QStringLiteral("layout.grid: the title of the folder \"%1\" has more than %2 characters").arg(folder.id, QString::number(kNameLimit)));
     }
     return layout;
 }

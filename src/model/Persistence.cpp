@@ -76,7 +76,7 @@ FileResult<QByteArray> readRegularFile(const QString& path, std::optional<qint64
     if (!S_ISREG(status.st_mode))
         return FileError{FileError::Kind::notRegular, QStringLiteral("%1 is not a regular file").arg(path)};
     if (limit && status.st_size >= *limit)
-        return FileError{FileError::Kind::tooLarge, QStringLiteral("%1 holds %2 bytes, the limit is below %3").arg(path).arg(status.st_size).arg(*limit)};
+        return FileError{FileError::Kind::tooLarge, QStringLiteral("%1 holds %2 bytes; files of %3 bytes or more are refused").arg(path, QString::number(status.st_size), QString::number(*limit))};
 
     Descriptor file(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0)
@@ -93,7 +93,7 @@ FileResult<QByteArray> readRegularFile(const QString& path, std::optional<qint64
     for (;;) {
         if (total == bytes.size()) {
             if (total >= ceiling)
-                return FileError{FileError::Kind::tooLarge, QStringLiteral("%1 has grown to the limit of %2 bytes").arg(path).arg(ceiling)};
+                return FileError{FileError::Kind::tooLarge, QStringLiteral("%1 has grown to the limit of %2 bytes").arg(path, QString::number(ceiling))};
             // One byte beyond the expected size, so that the end is seen without a second resize.
             const qint64 wanted = total == 0 ? std::min<qint64>(status.st_size, ceiling - 1) + 1 : total * 2;
             try {

@@ -195,6 +195,21 @@ TEST(LibraryFileCodec, RefusesTextThatIsNotOneJsonDocument)
     }
 }
 
+TEST(LibraryFileCodec, SurvivesDeepNesting)
+{
+    // Deeper than a call stack of 8 MB could follow: the parser and the value must not recurse.
+    constexpr qsizetype kDepth = 200'000;
+    const QByteArray arrays = QByteArray(kDepth, '[') + QByteArray(kDepth, ']');
+    const FileResult<LibraryFile> file = LibraryFileCodec::decode(arrays);
+    ASSERT_FALSE(file.ok());
+    EXPECT_EQ(file.error().reason.toStdString(), "document: expected an object, found an array");
+
+    const QByteArray tile = QByteArrayLiteral(R"({"format":1,"layout":{"grid":{"pages":[[{"id":)");
+    const FileResult<LayoutBackup> backup = LayoutBackupCodec::decode(tile + arrays + QByteArrayLiteral("}]]}}}"));
+    ASSERT_FALSE(backup.ok());
+    EXPECT_EQ(backup.error().reason.toStdString(), "layout.grid.pages[0][0].id: expected a string, found an array");
+}
+
 TEST(LibraryFileCodec, RoundTripsEveryField)
 {
     for (const LibraryFile& file : {LibraryFile(), test::richLibrary()}) {
