@@ -101,9 +101,12 @@ private:
                 return;
             *answered = true;
             m_reply = nullptr;
-            if (reply->isRunning())
-                reply->abort();
-            reply->deleteLater();
+            // Aborting from inside the reply's own signal would make it report a second error.
+            QMetaObject::invokeMethod(reply, [reply] {
+                if (reply->isRunning())
+                    reply->abort();
+                reply->deleteLater();
+            }, Qt::QueuedConnection);
             then(answer);
         };
         // A status other than 200 decides the request at once; its body is never read.
