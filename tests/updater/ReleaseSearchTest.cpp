@@ -26,9 +26,17 @@ QString image(const char* version)
     return QStringLiteral("/tessera/Tessera-v%1-macos-universal.dmg").arg(QLatin1String(version));
 }
 
+Response answer(int status, const QByteArray& body)
+{
+    Response response;
+    response.status = status;
+    response.body = body;
+    return response;
+}
+
 Response feed(const char* version)
 {
-    return Response{200, R"({"version": ")" + QByteArray(version) + R"(", "sha256": ")" + kDigest + R"(", "size": 1000})"};
+    return answer(200, R"({"version": ")" + QByteArray(version) + R"(", "sha256": ")" + kDigest + R"(", "size": 1000})");
 }
 
 Response status(int code)
@@ -73,7 +81,7 @@ TEST(ReleaseSearch, FeedAndProbes)
         {"newer feed", {{kFeed, feed("1.3.0")}}, std::optional(UpdateRelease{{1, 3, 0}, QString::fromLatin1(kDigest), 1000}), {"GET " + kFeed}},
         {"same version, no probe", {{kFeed, feed("1.2.5")}}, none, {"GET " + kFeed}},
         {"older feed", {{kFeed, feed("1.2.4")}}, none, {"GET " + kFeed}},
-        {"feed broken", {{kFeed, Response{200, "{"}}}, UpdateError::invalidFeed, {"GET " + kFeed}},
+        {"feed broken", {{kFeed, answer(200, "{")}}, UpdateError::invalidFeed, {"GET " + kFeed}},
         {"feed 302", {{kFeed, status(302)}}, network, {"GET " + kFeed}},
         {"feed 500", {{kFeed, status(500)}}, network, {"GET " + kFeed}},
         {"second candidate", {{image("1.2.7"), status(200)}}, std::optional(UpdateRelease{{1, 2, 7}, std::nullopt, std::nullopt}),
@@ -125,8 +133,8 @@ TEST(ReleaseSearch, FeedIsReadToItsLimitOnly)
         Response response;
         bool found;
     } cases[] = {
-        {"4096 bytes", Response{200, exact}, true},
-        {"4097 bytes", Response{200, over}, false},
+        {"4096 bytes", answer(200, exact), true},
+        {"4097 bytes", answer(200, over), false},
         {"endless", endless, false},
     };
     for (const Case& row : cases) {
@@ -134,10 +142,11 @@ TEST(ReleaseSearch, FeedIsReadToItsLimitOnly)
         server.script("GET", kFeed, row.response);
         UpdateTransport session;
         const Found result = await(UpdateRelease::latest(UpdateVersion{1, 2, 5}, session, server.url()));
-        if (row.found)
+        if (row.found) {
             EXPECT_TRUE(result.ok() && result.value().has_value()) << row.name;
-        else
+        } else {
             EXPECT_EQ(result, Found(UpdateError::invalidFeed)) << row.name;
+        }
     }
 }
 

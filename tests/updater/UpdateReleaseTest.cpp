@@ -72,8 +72,9 @@ TEST(UpdateRelease, ManifestRules)
     for (const Case& row : cases) {
         const auto release = UpdateRelease::fromManifest(row.document);
         EXPECT_EQ(release.ok(), row.valid) << row.name;
-        if (!row.valid)
+        if (!row.valid) {
             EXPECT_TRUE(release.failure().is(UpdateError::invalidFeed)) << row.name;
+        }
     }
     const auto release = UpdateRelease::fromManifest(manifest("1.4.12", digest, "268435456"));
     ASSERT_TRUE(release.ok());
