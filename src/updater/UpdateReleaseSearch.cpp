@@ -71,6 +71,8 @@ public:
 
 private:
     enum class Method { get, head };
+    // Whether the reply still exists when its answer is taken.
+    enum class Ending { live, gone };
 
     QNetworkRequest request(const QString& file) const
     {
@@ -96,17 +98,19 @@ private:
         reply->setReadBufferSize(UpdateRelease::kLargestFeed + 1);
         m_reply = reply;
         auto answered = std::make_shared<bool>(false);
-        auto conclude = [this, self = shared_from_this(), reply, answered, then](Answer answer) {
+        auto conclude = [this, self = shared_from_this(), reply, answered, then](Answer answer, Ending ending = Ending::live) {
             if (*answered)
                 return;
             *answered = true;
             m_reply = nullptr;
             // Aborting from inside the reply's own signal would make it report a second error.
-            QMetaObject::invokeMethod(reply, [reply] {
-                if (reply->isRunning())
-                    reply->abort();
-                reply->deleteLater();
-            }, Qt::QueuedConnection);
+            if (ending == Ending::live) {
+                QMetaObject::invokeMethod(reply, [reply] {
+                    if (reply->isRunning())
+                        reply->abort();
+                    reply->deleteLater();
+                }, Qt::QueuedConnection);
+            }
             then(answer);
         };
         // A status other than 200 decides the request at once; its body is never read.
@@ -137,7 +141,7 @@ private:
         });
         // A session torn down under the search ends it as a cancelled transfer.
         QObject::connect(reply, &QObject::destroyed, [conclude] {
-            conclude(Answer{0, {}, UpdateFailure::transfer(QNetworkReply::OperationCanceledError)});
+            conclude(Answer{0, {}, UpdateFailure::transfer(QNetworkReply::OperationCanceledError)}, Ending::gone);
         });
     }
 

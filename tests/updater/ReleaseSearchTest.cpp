@@ -199,3 +199,18 @@ TEST(ReleaseSearch, CancellingStopsTheProbes)
     QTest::qWait(600);
     EXPECT_EQ(requests(server), (QStringList{"GET " + kFeed, "HEAD " + image("1.2.8")}));
 }
+
+TEST(ReleaseSearch, SessionTornDownUnderTheSearch)
+{
+    LoopbackServer server;
+    Response slow = status(404);
+    slow.mode = Response::Mode::slow;
+    slow.delay = 5000;
+    server.script("GET", kFeed, slow);
+    auto session = std::make_unique<UpdateTransport>();
+    UpdateRelease::Search search = UpdateRelease::latest(UpdateVersion{1, 2, 5}, *session, server.url());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.log().size() == 1; }, 10000));
+    session.reset();
+    const Found result = await(search);
+    EXPECT_EQ(result, Found(UpdateFailure::transfer(QNetworkReply::OperationCanceledError)));
+}
