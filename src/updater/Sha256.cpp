@@ -56,11 +56,10 @@ UpdateResult<Sha256::Digest> Sha256::ofDescriptor(int descriptor, qint64 size)
     // Reading stands in where a mapping is refused (a file system without mmap, a size of zero).
     if (size <= 0)
         return ofReading(descriptor, 0);
-    void* mapping = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, descriptor, 0);
+    // Populating maps the whole (bounded) file in one go instead of one fault per few pages.
+    void* mapping = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
     if (mapping == MAP_FAILED)
         return ofReading(descriptor, size);
-    madvise(mapping, size_t(size), MADV_SEQUENTIAL);
-    madvise(mapping, size_t(size), MADV_WILLNEED);
     const Digest digest = of(QByteArrayView(static_cast<const char*>(mapping), size));
     munmap(mapping, size_t(size));
     return digest;
