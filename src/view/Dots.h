@@ -40,6 +40,7 @@ public:
 
     // Takes the number of pages, the current page and the language's direction and texts.
     void update(int count, int page, const Language& language);
+    using Flipped::update;
 
     // The width of one dot's slot: the view's width shared among the pages, at most 19.
     double slot() const;

@@ -9,6 +9,7 @@
 #include "view/SystemFont.h"
 
 #include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScopedValueRollback>
+#include <QStyleOption>
 
 #include <cmath>
 
@@ -75,7 +77,9 @@ private:
         int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
         {
             if (metric == PM_TextCursorWidth) {
-                if (const auto* field = dynamic_cast<const Field*>(widget); field && !field->caretShown())
+                // The line edit asks with its panel's option only.
+                const QObject* asker = widget ? widget : option ? option->styleObject : nullptr;
+                if (const auto* field = dynamic_cast<const Field*>(asker); field && !field->caretShown())
                     return 0;
             }
             return QProxyStyle::pixelMetric(metric, option, widget);
@@ -141,11 +145,14 @@ void QueryBar::configure(const Language& language)
 
 bool QueryBar::hasFieldEditor() const
 {
-    return m_editor->hasFocus();
+    // The field is the scene's focus item, as a first responder is its window's, active or not.
+    return scene() && scene()->focusItem() == m_field;
 }
 
 void QueryBar::focusField()
 {
+    // The proxy hands its focus on to the widget's focus child, so that comes first.
+    m_editor->setFocus(Qt::OtherFocusReason);
     m_field->setFocus(Qt::OtherFocusReason);
 }
 
