@@ -1,6 +1,7 @@
 #include "Flipped.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -29,11 +30,31 @@ int depth(const QGraphicsItem* item)
     return result;
 }
 
+// Runs pending layouts before any widget paints, whichever comes first: the posted pass or a
+// paint that was already queued.
+class LayoutBeforePaint final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !layoutQueue().views.empty())
+            Flipped::layoutMarked();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 void postLayoutPass()
 {
     LayoutQueue& queue = layoutQueue();
-    if (queue.posted || !QCoreApplication::instance())
+    QCoreApplication* application = QCoreApplication::instance();
+    if (queue.posted || !application)
         return;
+    static LayoutBeforePaint* const filter = [application] {
+        auto* result = new LayoutBeforePaint;
+        result->setParent(application);
+        application->installEventFilter(result);
+        return result;
+    }();
+    Q_UNUSED(filter);
     queue.posted = true;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),

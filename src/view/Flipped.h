@@ -74,8 +74,9 @@ public:
     };
     Proxy animator() { return Proxy(*this); }
 
-    // Marks the view for layout: `layout()` runs once before the next paint (from the event loop,
-    // or from `layoutMarked()`, which the window calls before it paints), parents before children.
+    // Marks the view for layout: `layout()` runs once before the next paint of any window (from
+    // the event loop, or at that paint), parents before children. Offscreen renders of a scene
+    // call `layoutMarked()` first.
     void setNeedsLayout();
     bool needsLayout() const { return m_needsLayout; }
     // Lays the view out at once, then every marked view inside it.

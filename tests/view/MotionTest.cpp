@@ -122,6 +122,22 @@ TEST_F(Layouts, AMarkedViewIsLaidOutOnceByTheNextPass)
     EXPECT_FALSE(view.needsLayout());
 }
 
+TEST_F(Layouts, APaintAlreadyDueRunsThePassFirst)
+{
+    QGraphicsScene scene;
+    QGraphicsView window(&scene);
+    window.resize(100, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* view = new Recorder;
+    scene.addItem(view);
+    view->setNeedsLayout();
+    window.viewport()->repaint(); // a paint that runs before the posted pass
+    EXPECT_EQ(view->passes, 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(view->passes, 1);
+}
+
 TEST_F(Layouts, LayoutNowRunsAtOnceAndParentsComeBeforeChildren)
 {
     Recorder parent;
