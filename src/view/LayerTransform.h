@@ -20,7 +20,7 @@ struct LayerTransform {
     bool isIdentity() const { return translation.isNull() && scale == 1.0 && rotation == 0.0; }
     // The matrix for a view of this size, in the view's own coordinates (origin top left).
     QTransform matrix(const QSizeF& size) const;
-    // Part by part: `fraction` 0 gives `from`, 1 gives `to`.
+    // Each of the three parts on its own: `fraction` 0 gives `from`, 1 gives `to`.
     static LayerTransform interpolate(const LayerTransform& from, const LayerTransform& to, double fraction);
 
     bool operator==(const LayerTransform&) const = default;

@@ -105,18 +105,13 @@ QueryBar::QueryBar(QGraphicsItem* parent)
     m_prompt->setFont(systemFont(kFontSize));
     m_prompt->setColor(QColor::fromRgbF(1, 1, 1, 0.84f));
 
-    QObject::connect(m_editor, &QLineEdit::textEdited, m_editor, [this] { textEdited(); });
-    QObject::connect(m_editor, &QLineEdit::returnPressed, m_editor, [this] {
+    QObject::connect(m_editor, &QLineEdit::textEdited, this, [this] { textEdited(); });
+    QObject::connect(m_editor, &QLineEdit::returnPressed, this, [this] {
         if (const auto block = submit)
             block();
     });
     m_clear->actionBlock = [this] { reset(false); };
     setNeedsLayout();
-}
-
-QueryBar::~QueryBar()
-{
-    m_editor->disconnect();
 }
 
 QLineEdit* QueryBar::editor() const

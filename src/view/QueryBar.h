@@ -38,7 +38,6 @@ public:
     };
 
     explicit QueryBar(QGraphicsItem* parent = nullptr);
-    ~QueryBar() override;
 
     // Called with the field's text after every edit by the user; never for a reset made silently.
     std::function<void(const QString&)> changed;
