@@ -15,6 +15,14 @@ public:
 
     // Tests state the system's languages instead of reading the desktop's; nullopt restores it.
     static void overridePreferredLanguages(std::optional<QStringList> languages);
+
+    // The desktop asks for less motion: GNOME's "enable-animations" is off, or KDE's
+    // "AnimationDurationFactor" is 0. Read anew at every call, and cheap enough to ask before
+    // each animation.
+    static bool reduceMotion();
+
+    // Tests state the reduce-motion setting instead of reading the desktop's; nullopt restores it.
+    static void overrideReduceMotion(std::optional<bool> reduce);
 };
 
 }

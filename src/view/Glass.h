@@ -1,0 +1,34 @@
+#pragma once
+
+#include "view/Flipped.h"
+
+namespace tessera {
+
+class GlassContent;
+
+// A frosted panel: a dark translucent rounded rectangle (fainter in the clear style) with
+// circular corners, and its content view, which always covers it.
+class Glass : public Flipped {
+public:
+    enum class Style { regular, clear };
+
+    Glass(Style style, double radius, QGraphicsItem* parent = nullptr);
+
+    Style style() const { return m_style; }
+    double cornerRadius() const { return m_radius; }
+    // The glass's own corners; the content's `radius` is set on its own.
+    void setCornerRadius(double radius);
+    GlassContent* content() const { return m_content; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    void resizeSubviews(const QSizeF& oldSize) override;
+
+private:
+    Style m_style;
+    double m_radius;
+    GlassContent* m_content;
+};
+
+}

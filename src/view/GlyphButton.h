@@ -1,0 +1,34 @@
+#pragma once
+
+#include "view/Flipped.h"
+#include "view/SymbolImage.h"
+
+#include <functional>
+
+namespace tessera {
+
+// A borderless button that shows only a white symbol (medium weight) and runs `actionBlock`
+// when a press is released inside it. A name without a symbol shows nothing but still acts.
+class GlyphButton : public Flipped {
+public:
+    GlyphButton(const QString& symbol, double size, QGraphicsItem* parent = nullptr);
+
+    std::function<void()> actionBlock;
+    // What assistive technology announces for the button; set by its owner.
+    QString accessibilityLabel;
+
+    const SymbolImage& image() const { return m_image; }
+    // The button's action: runs `actionBlock` when one is set.
+    void invokeAction();
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    SymbolImage m_image;
+};
+
+}

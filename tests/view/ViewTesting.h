@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/ManualClock.h"
+#include "platform/System.h"
+#include "view/Animator.h"
+#include "view/Flipped.h"
+#include "view/Motion.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGraphicsScene>
+
+#include <gtest/gtest.h>
+
+namespace tessera::test {
+
+// Views on a manual clock, with motion on and the desktop's reduce-motion setting pinned off.
+class AnimatedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        System::overrideReduceMotion(false);
+        Motion::setAllowed(true);
+    }
+    void TearDown() override
+    {
+        System::overrideReduceMotion(std::nullopt);
+        Motion::setAllowed(true);
+    }
+
+    ManualClock clock{100.0};
+    Animator animator{clock};
+    Animator::Scope scope{animator};
+};
+
+// A scene that behaves as if its window were active, so that items can take the keyboard focus.
+inline void activate(QGraphicsScene& scene)
+{
+    QEvent event(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&scene, &event);
+}
+
+}
