@@ -24,7 +24,5 @@ function(tessera_test name)
   target_link_libraries(test_${name} PRIVATE tessera_test_support ${ARG_DEPENDS})
   target_include_directories(test_${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   tessera_warnings(test_${name})
-  gtest_discover_tests(test_${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSERA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output")
+  gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
 endfunction()

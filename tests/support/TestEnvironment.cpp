@@ -13,7 +13,7 @@ QString outputFolder()
 {
     QString folder = qEnvironmentVariable("TESSERA_TEST_OUTPUT");
     if (folder.isEmpty())
-        folder = home() + "/test-output";
+        folder = QStringLiteral(TESSERA_TEST_OUTPUT_DIR);
     QDir().mkpath(folder);
     return folder;
 }
