@@ -79,25 +79,34 @@ int NameCollator::compare(QStringView a, QStringView b) const
 
 QByteArray NameCollator::sortKey(QStringView text) const
 {
+    QByteArray key;
+    appendSortKey(text, key);
+    return key;
+}
+
+qsizetype NameCollator::appendSortKey(QStringView text, QByteArray& keys) const
+{
+    const qsizetype start = keys.size();
     if (!m_collator) {
         // The code units, most significant byte first.
-        QByteArray key;
-        key.reserve(text.size() * 2);
         for (QChar c : text) {
-            key.append(static_cast<char>(c.unicode() >> 8));
-            key.append(static_cast<char>(c.unicode() & 0xff));
+            keys.append(static_cast<char>(c.unicode() >> 8));
+            keys.append(static_cast<char>(c.unicode() & 0xff));
         }
-        return key;
+        return keys.size() - start;
     }
-    QByteArray key(64, Qt::Uninitialized);
-    int32_t needed = m_collator->getSortKey(units(text), length(text), reinterpret_cast<uint8_t*>(key.data()), 64);
-    if (needed > 64) {
-        key.resize(needed);
-        needed = m_collator->getSortKey(units(text), length(text), reinterpret_cast<uint8_t*>(key.data()), needed);
+    constexpr int32_t kRoom = 128;
+    uint8_t buffer[kRoom];
+    int32_t needed = m_collator->getSortKey(units(text), length(text), buffer, kRoom);
+    if (needed <= kRoom) {
+        // The key ends with a zero byte that takes no part in the order.
+        keys.append(reinterpret_cast<const char*>(buffer), std::max<int32_t>(needed - 1, 0));
+        return keys.size() - start;
     }
-    // The key ends with a zero byte that takes no part in the order.
-    key.resize(std::max<int32_t>(needed - 1, 0));
-    return key;
+    keys.resize(start + needed);
+    needed = m_collator->getSortKey(units(text), length(text), reinterpret_cast<uint8_t*>(keys.data() + start), needed);
+    keys.resize(start + std::max<int32_t>(needed - 1, 0));
+    return keys.size() - start;
 }
 
 int NameCollator::compareCodePoints(QStringView a, QStringView b)

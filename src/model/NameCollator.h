@@ -26,6 +26,8 @@ public:
     int compare(QStringView a, QStringView b) const;
     // A key whose byte order is the order of `compare`; cheaper when one name meets many.
     QByteArray sortKey(QStringView text) const;
+    // The same key appended to `keys`, so that many keys can share one buffer; returns its length.
+    qsizetype appendSortKey(QStringView text, QByteArray& keys) const;
 
     // Plain code-point order, the tie-breaker for identifiers.
     static int compareCodePoints(QStringView a, QStringView b);

@@ -1,5 +1,6 @@
 #include "model/Arrangement.h"
 #include "model/NameCollator.h"
+#include "model/NameKeys.h"
 
 #include <QLocale>
 
@@ -36,14 +37,24 @@ TEST(NameCollator, OrdersLikeTheFileManager)
         {u"Ärger", u"Zucker", -1},
         {u"cote", u"côte", -1},
         {u"", u"a", -1},
+        // Keys that agree in their first bytes.
+        {u"Microsoft Word", u"Microsoft Excel", 1},
+        {u"Microsoft Word", u"microsoft word", 0},
+        {u"Microsoft Word", u"Microsoft Word 2", -1},
+        {u"ab", u"abc", -1},
     };
     const NameCollator& collator = NameCollator::current();
+    NameKeys keys(collator);
     for (const Case& c : cases) {
         const QString a = QString::fromUtf16(c.a);
         const QString b = QString::fromUtf16(c.b);
         SCOPED_TRACE(a.toStdString() + " / " + b.toStdString());
         EXPECT_EQ(sign(collator.compare(a, b)), c.order);
         EXPECT_EQ(sign(collator.sortKey(a).compare(collator.sortKey(b))), c.order);
+        const qsizetype first = keys.add(a);
+        const qsizetype second = keys.add(b);
+        EXPECT_EQ(sign(keys.compare(first, second)), c.order);
+        EXPECT_EQ(sign(keys.compare(second, first)), -c.order);
     }
 }
 
