@@ -83,6 +83,20 @@ void firstLayout(benchmark::State& run)
 }
 BENCHMARK(firstLayout)->Unit(benchmark::kMillisecond);
 
+// The same with names that are not plain ASCII, which take the collator's full keys.
+void firstLayoutAccentedNames(benchmark::State& run)
+{
+    Catalog catalog = makeCatalog(0, kApplications);
+    for (AppEntry& entry : catalog)
+        entry.name.replace(u'o', u'ö');
+    for (auto _ : run) {
+        ArrangementState state;
+        benchmark::DoNotOptimize(state.initialize(catalog, Language::english, std::nullopt));
+        benchmark::DoNotOptimize(state.grid);
+    }
+}
+BENCHMARK(firstLayoutAccentedNames)->Unit(benchmark::kMillisecond);
+
 void reconcileChanged(benchmark::State& run)
 {
     const Catalog catalog = makeCatalog(0, kApplications);
