@@ -129,4 +129,3 @@ BENCHMARK(rescanChanged)->Unit(benchmark::kMillisecond);
 
 }
 
-BENCHMARK_MAIN();

@@ -1,0 +1,4 @@
+#include <benchmark/benchmark.h>
+
+// One main for every benchmark of the model.
+BENCHMARK_MAIN();
