@@ -51,12 +51,14 @@ QPointF onFace(qreal turns, qreal radius)
     return {50 + radius * std::sin(angle), 50 - radius * std::cos(angle)};
 }
 
-// The platform's interface font; Inter stands in for the system font, and the CJK families give
-// the language's own glyph forms where a script is shared.
+// The platform's interface font; Inter stands in for the system font. The families after it
+// cover the scripts Inter lacks, the CJK ones with the language's own glyph forms where the
+// scripts share characters.
 QFont systemFont(Language language, int pixelSize, QFont::Weight weight)
 {
     QStringList families{QStringLiteral("Inter")};
     switch (language.resolved()) {
+    case Language::hindi: families.append(QStringLiteral("Noto Sans Devanagari")); break;
     case Language::chinese: families.append(QStringLiteral("Noto Sans CJK SC")); break;
     case Language::japanese: families.append(QStringLiteral("Noto Sans CJK JP")); break;
     case Language::korean: families.append(QStringLiteral("Noto Sans CJK KR")); break;
@@ -155,19 +157,30 @@ void drawCalendar(QPainter& painter, Language language, const LiveIcon::Moment& 
                 Qt::black, QPointF(50, 62));
 }
 
-// A Gaussian blur of the image's alpha channel; the colour is black throughout.
+// One box-blur pass along a line of `length` values `stride` apart; outside the line is zero.
+void boxPass(const float* in, float* out, int length, int stride, int radius)
+{
+    const float scale = 1.0f / static_cast<float>(2 * radius + 1);
+    float sum = 0;
+    for (int i = 0; i < std::min(radius, length); ++i)
+        sum += in[i * stride];
+    for (int i = 0; i < length; ++i) {
+        if (i + radius < length)
+            sum += in[(i + radius) * stride];
+        out[i * stride] = sum * scale;
+        if (i - radius >= 0)
+            sum -= in[(i - radius) * stride];
+    }
+}
+
+// Blurs the image's alpha channel with three box passes each way, close to a Gaussian of the
+// given deviation; the colour is black throughout.
 void blurAlpha(QImage& image, qreal sigma)
 {
-    const int radius = static_cast<int>(std::ceil(3 * sigma));
+    constexpr int kPasses = 3;
+    const int radius = static_cast<int>(std::lround((std::sqrt(12 * sigma * sigma / kPasses + 1) - 1) / 2));
     if (radius < 1)
         return;
-    std::vector<float> kernel(2 * radius + 1);
-    float sum = 0;
-    for (int i = -radius; i <= radius; ++i)
-        sum += kernel[i + radius] = std::exp(-0.5f * static_cast<float>(i * i) / static_cast<float>(sigma * sigma));
-    for (float& weight : kernel)
-        weight /= sum;
-
     const int width = image.width();
     const int height = image.height();
     std::vector<float> alpha(static_cast<size_t>(width) * height);
@@ -176,22 +189,17 @@ void blurAlpha(QImage& image, qreal sigma)
         for (int x = 0; x < width; ++x)
             alpha[static_cast<size_t>(y) * width + x] = static_cast<float>(qAlpha(line[x]));
     }
-    std::vector<float> pass(alpha.size());
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            float value = 0;
-            for (int k = -radius; k <= radius; ++k)
-                value += kernel[k + radius] * alpha[static_cast<size_t>(y) * width + std::clamp(x + k, 0, width - 1)];
-            pass[static_cast<size_t>(y) * width + x] = value;
-        }
+    std::vector<float> other(alpha.size());
+    for (int pass = 0; pass < kPasses; ++pass) {
+        for (int y = 0; y < height; ++y)
+            boxPass(alpha.data() + static_cast<size_t>(y) * width, other.data() + static_cast<size_t>(y) * width, width, 1, radius);
+        for (int x = 0; x < width; ++x)
+            boxPass(other.data() + x, alpha.data() + x, height, width, radius);
+    }
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            float value = 0;
-            for (int k = -radius; k <= radius; ++k)
-                value += kernel[k + radius] * pass[static_cast<size_t>(std::clamp(y + k, 0, height - 1)) * width + x];
-            line[x] = qRgba(0, 0, 0, std::clamp(static_cast<int>(std::lround(value)), 0, 255));
-        }
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgba(0, 0, 0, std::clamp(static_cast<int>(std::lround(alpha[static_cast<size_t>(y) * width + x])), 0, 255));
     }
 }
 
@@ -239,6 +247,14 @@ void LiveIcon::draw(QPainter& painter, const QRectF& in, Language language, Opac
     };
 
     const QPainterPath card = cardPath();
+    QImage cardMask(layer.size(), QImage::Format_ARGB32_Premultiplied);
+    cardMask.fill(Qt::transparent);
+    {
+        QPainter shape(&cardMask);
+        shape.setRenderHint(QPainter::Antialiasing);
+        toUnits(shape, {});
+        shape.fillPath(card, Qt::black);
+    }
     {
         QPainter face(&layer);
         face.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
@@ -258,18 +274,19 @@ void LiveIcon::draw(QPainter& painter, const QRectF& in, Language language, Opac
         face.setBrush(Qt::NoBrush);
         face.drawPath(card);
 
-        // Clip to the card, keeping only the inner half of the outline.
+        // Clip to the card: the whole layer goes through the mask, so that everything outside
+        // the card is cleared and only the inner half of the outline stays.
+        face.resetTransform();
         face.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        face.fillPath(card, Qt::black);
+        face.drawImage(0, 0, cardMask);
     }
     {
         QImage shadow(layer.size(), QImage::Format_ARGB32_Premultiplied);
         shadow.fill(Qt::transparent);
         {
             QPainter shape(&shadow);
-            shape.setRenderHint(QPainter::Antialiasing);
-            toUnits(shape, QPointF(0, kShadowDrop * scale));
-            shape.fillPath(card, QColor::fromRgbF(0, 0, 0, kShadowAlpha));
+            shape.setOpacity(kShadowAlpha);
+            shape.drawImage(QPointF(0, kShadowDrop * scale), cardMask);
         }
         blurAlpha(shadow, kShadowBlur / 2 * scale);
         QPainter under(&layer);
