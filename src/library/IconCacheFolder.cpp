@@ -6,10 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -59,6 +59,72 @@ struct Candidate {
     fs::path path;
     fs::file_time_type modified;
 };
+
+quint32 crc32(QByteArrayView bytes)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> values{};
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xedb88320u ^ (c >> 1) : c >> 1;
+            values[n] = c;
+        }
+        return values;
+    }();
+    quint32 c = 0xffffffffu;
+    for (const char byte : bytes)
+        c = table[(c ^ static_cast<quint8>(byte)) & 0xff] ^ (c >> 8);
+    return c ^ 0xffffffffu;
+}
+
+void appendBigEndian(QByteArray& bytes, quint32 value)
+{
+    char encoded[4];
+    qToBigEndian(value, encoded);
+    bytes.append(encoded, 4);
+}
+
+void appendChunk(QByteArray& png, const char* type, const QByteArray& data)
+{
+    appendBigEndian(png, static_cast<quint32>(data.size()));
+    const qsizetype start = png.size();
+    png.append(type, 4);
+    png.append(data);
+    appendBigEndian(png, crc32(QByteArrayView(png.constData() + start, png.size() - start)));
+}
+
+// A PNG stream of 8-bit RGBA rows without filters, deflated at a low level. Icons are mostly
+// flat colour and transparency, so this is about as small as the encoder's default, and it
+// decodes in little more than half the time: the warm start reads dozens of these at once.
+QByteArray encodePng(const QImage& image)
+{
+    const QImage rows = image.convertToFormat(QImage::Format_RGBA8888);
+    if (rows.isNull())
+        return {};
+    const int width = rows.width();
+    const int height = rows.height();
+    QByteArray raw;
+    raw.reserve((static_cast<qsizetype>(width) * 4 + 1) * height);
+    for (int y = 0; y < height; ++y) {
+        raw.append('\0'); // filter type None
+        raw.append(reinterpret_cast<const char*>(rows.constScanLine(y)), static_cast<qsizetype>(width) * 4);
+    }
+    // qCompress gives a zlib stream behind a four-byte length of its own.
+    const QByteArray deflated = qCompress(raw, 3).mid(4);
+    if (deflated.isEmpty())
+        return {};
+
+    QByteArray header;
+    appendBigEndian(header, static_cast<quint32>(width));
+    appendBigEndian(header, static_cast<quint32>(height));
+    header.append(QByteArray("\x08\x06\x00\x00\x00", 5)); // 8 bits, RGBA, deflate, no filter method, no interlace
+    QByteArray png = kPngSignature;
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", deflated);
+    appendChunk(png, "IEND", {});
+    return png;
+}
 
 }
 
@@ -120,15 +186,9 @@ std::optional<QImage> IconCacheFolder::read(const QString& path, int pixels)
 
 bool IconCacheFolder::write(const QString& path, const QImage& image)
 {
-    QByteArray encoded;
-    {
-        QBuffer buffer(&encoded);
-        if (!buffer.open(QIODevice::WriteOnly))
-            return false;
-        QImageWriter writer(&buffer, "png");
-        if (!writer.write(image))
-            return false;
-    }
+    const QByteArray encoded = encodePng(image);
+    if (encoded.isEmpty())
+        return false;
 
     // Our own temporary file and rename, rather than QSaveFile: a link put in the file's place is
     // replaced, never followed.

@@ -157,19 +157,47 @@ void drawCalendar(QPainter& painter, Language language, const LiveIcon::Moment& 
                 Qt::black, QPointF(50, 62));
 }
 
-// One box-blur pass along a line of `length` values `stride` apart; outside the line is zero.
-void boxPass(const float* in, float* out, int length, int stride, int radius)
+// One box-blur pass over `lines` lines of `length` values each, `step` apart along a line and
+// `next` from one line to the next; values outside a line count as zero. Running sums in 16.16
+// fixed point keep three passes each way free of visible rounding.
+void boxPass(const quint32* in, quint32* out, int lines, int length, size_t step, size_t next, int radius)
 {
-    const float scale = 1.0f / static_cast<float>(2 * radius + 1);
-    float sum = 0;
-    for (int i = 0; i < std::min(radius, length); ++i)
-        sum += in[i * stride];
-    for (int i = 0; i < length; ++i) {
-        if (i + radius < length)
-            sum += in[(i + radius) * stride];
-        out[i * stride] = sum * scale;
-        if (i - radius >= 0)
-            sum -= in[(i - radius) * stride];
+    const quint64 scale = (quint64(1) << 32) / static_cast<quint64>(2 * radius + 1);
+    for (int line = 0; line < lines; ++line) {
+        const quint32* source = in + line * next;
+        quint32* target = out + line * next;
+        quint64 sum = 0;
+        for (int i = 0; i < std::min(radius, length); ++i)
+            sum += source[i * step];
+        for (int i = 0; i < length; ++i) {
+            if (i + radius < length)
+                sum += source[(i + radius) * step];
+            target[i * step] = static_cast<quint32>((sum * scale) >> 32);
+            if (i - radius >= 0)
+                sum -= source[(i - radius) * step];
+        }
+    }
+}
+
+// The vertical pass, row by row with a running sum per column, which keeps to the memory order.
+void boxPassDown(const quint32* in, quint32* out, int width, int height, int radius)
+{
+    const quint64 scale = (quint64(1) << 32) / static_cast<quint64>(2 * radius + 1);
+    std::vector<quint64> sums(width, 0);
+    for (int y = 0; y < std::min(radius, height); ++y)
+        for (int x = 0; x < width; ++x)
+            sums[x] += in[static_cast<size_t>(y) * width + x];
+    for (int y = 0; y < height; ++y) {
+        const quint32* entering = y + radius < height ? in + static_cast<size_t>(y + radius) * width : nullptr;
+        const quint32* leaving = y - radius >= 0 ? in + static_cast<size_t>(y - radius) * width : nullptr;
+        quint32* target = out + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            if (entering)
+                sums[x] += entering[x];
+            target[x] = static_cast<quint32>((sums[x] * scale) >> 32);
+            if (leaving)
+                sums[x] -= leaving[x];
+        }
     }
 }
 
@@ -183,23 +211,23 @@ void blurAlpha(QImage& image, qreal sigma)
         return;
     const int width = image.width();
     const int height = image.height();
-    std::vector<float> alpha(static_cast<size_t>(width) * height);
+    std::vector<quint32> alpha(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < width; ++x)
-            alpha[static_cast<size_t>(y) * width + x] = static_cast<float>(qAlpha(line[x]));
+            alpha[static_cast<size_t>(y) * width + x] = static_cast<quint32>(qAlpha(line[x])) << 16;
     }
-    std::vector<float> other(alpha.size());
+    std::vector<quint32> other(alpha.size());
     for (int pass = 0; pass < kPasses; ++pass) {
-        for (int y = 0; y < height; ++y)
-            boxPass(alpha.data() + static_cast<size_t>(y) * width, other.data() + static_cast<size_t>(y) * width, width, 1, radius);
-        for (int x = 0; x < width; ++x)
-            boxPass(other.data() + x, alpha.data() + x, height, width, radius);
+        boxPass(alpha.data(), other.data(), height, width, 1, static_cast<size_t>(width), radius);
+        boxPassDown(other.data(), alpha.data(), width, height, radius);
     }
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = qRgba(0, 0, 0, std::clamp(static_cast<int>(std::lround(alpha[static_cast<size_t>(y) * width + x])), 0, 255));
+        for (int x = 0; x < width; ++x) {
+            const quint32 value = (alpha[static_cast<size_t>(y) * width + x] + (1u << 15)) >> 16;
+            line[x] = qRgba(0, 0, 0, static_cast<int>(std::min<quint32>(value, 255)));
+        }
     }
 }
 

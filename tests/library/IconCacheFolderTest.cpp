@@ -149,6 +149,34 @@ TEST(IconCacheFolder, WritesInOneStepAndReplacesALinkInsteadOfFollowingIt)
     EXPECT_FALSE(IconCacheFolder::write(temporary.path() + "/missing/" + iconName(3), image));
 }
 
+TEST(IconCacheFolder, WrittenFilesAreStandardPngThatReadBackAsTheImage)
+{
+    QTemporaryDir temporary;
+    const QString file = temporary.path() + "/" + iconName(4);
+    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            image.setPixelColor(x, y, QColor(x, y, (x * y) % 256, (x + y) / 2));
+    ASSERT_TRUE(IconCacheFolder::write(file, image));
+    // Any PNG reader takes it: here Qt's own, through libpng, which checks every checksum.
+    const QImage plain(file, "PNG");
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_EQ(plain.size(), image.size());
+    EXPECT_TRUE(plain.hasAlphaChannel());
+    const auto read = IconCacheFolder::read(file, 256);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->format(), QImage::Format_ARGB32_Premultiplied);
+    int worst = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const QRgb a = image.pixel(x, y);
+            const QRgb b = read->pixel(x, y);
+            for (const int shift : {0, 8, 16, 24})
+                worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)));
+        }
+    EXPECT_LE(worst, 1); // premultiplied values may move by one through the plain form
+}
+
 TEST(IconCacheFolder, IconFileNames)
 {
     EXPECT_TRUE(IconCacheFolder::isIconFileName(iconName(0)));
