@@ -142,6 +142,8 @@ QStringList iconNames(const Bundle& bundle)
 
 std::optional<QImage> BundleIcon::read(const QString& bundlePath, int pixels)
 {
+    if (bundlePath.isEmpty())
+        return std::nullopt;
     const Bundle bundle(bundlePath);
     if (!bundle.info())
         return std::nullopt;

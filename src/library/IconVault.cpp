@@ -79,7 +79,8 @@ void IconVault::icon(const AppEntry& entry, Visibility visibility, Completion co
     const QString key = IconVault::key(entry, m_appearance ? m_appearance() : QString());
     if (const QImage* cached = m_cache.object(key)) {
         const QImage image = *cached; // the completion may reset the vault
-        completion(image);
+        if (completion)
+            completion(image);
         return;
     }
     if (auto waiting = m_waiting.find(key); waiting != m_waiting.end()) {
@@ -124,7 +125,8 @@ void IconVault::deliver(qint64 generation, const QString& key, const QImage& ima
     const QList<Completion> completions = m_waiting.take(key);
     // Only values of this call are used from here on: a completion may reset or end the vault.
     for (const Completion& completion : completions)
-        completion(image);
+        if (completion)
+            completion(image);
 }
 
 void IconVault::reset()

@@ -175,6 +175,20 @@ TEST(IconCacheFolder, WrittenFilesAreStandardPngThatReadBackAsTheImage)
                 worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)));
         }
     EXPECT_LE(worst, 1); // premultiplied values may move by one through the plain form
+
+    // Damage anywhere in the rows is noticed, and so is a file cut short.
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray bytes = stored.readAll();
+    stored.close();
+    for (const qsizetype at : {qsizetype(60), bytes.size() / 2, bytes.size() - 30}) {
+        QByteArray damaged = bytes;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x10);
+        writeFile(file, damaged);
+        EXPECT_FALSE(IconCacheFolder::read(file, 256)) << at;
+    }
+    writeFile(file, bytes.left(bytes.size() / 2) + bytes.right(12));
+    EXPECT_FALSE(IconCacheFolder::read(file, 256));
 }
 
 TEST(IconCacheFolder, IconFileNames)
