@@ -14,7 +14,7 @@ bool AppEntry::isSystem() const
     // Safari is installed outside the system volume but belongs to the system all the same.
     if (id == QLatin1String("com.apple.safari"))
         return true;
-    return !copies.isEmpty() && copies.first().url.toLocalFile().startsWith(kSystemFolder);
+    return !copies.isEmpty() && copies.first().url.path(QUrl::FullyDecoded).startsWith(kSystemFolder);
 }
 
 bool AppEntry::removable(const FileFacts& facts) const

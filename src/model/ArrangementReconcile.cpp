@@ -3,6 +3,7 @@
 #include "model/ArrangementState.h"
 
 #include "model/NameCollator.h"
+#include "model/NameKeys.h"
 
 #include <algorithm>
 #include <array>
@@ -85,9 +86,29 @@ bool earlier(const TilePlace& a, const TilePlace& b)
     return a.page != b.page ? a.page < b.page : a.index < b.index;
 }
 
-QSet<QString> visibleIds(const Catalog& catalog, const QSet<QString>& hidden)
+// The visible identifiers that `retain` may ask about: it asks only about the grid's members and
+// top-level tiles. Whichever is smaller, the grid or the catalog, is walked to find them.
+QSet<QString> visibleFor(const Grid& grid, const Catalog& catalog, const QSet<QString>& hidden)
 {
+    qsizetype members = 0;
+    for (const auto& page : grid.pages)
+        for (const Tile& tile : page)
+            members += 1 + tile.children.size();
     QSet<QString> visible;
+    if (members * 2 < catalog.size()) {
+        visible.reserve(members);
+        const auto consider = [&](const QString& id) {
+            if (catalog.contains(id) && !hidden.contains(id))
+                visible.insert(id);
+        };
+        for (const auto& page : grid.pages)
+            for (const Tile& tile : page) {
+                consider(tile.id);
+                for (const QString& child : tile.children)
+                    consider(child);
+            }
+        return visible;
+    }
     visible.reserve(catalog.size());
     for (auto it = catalog.keyBegin(); it != catalog.keyEnd(); ++it)
         if (!hidden.contains(*it))
@@ -95,11 +116,16 @@ QSet<QString> visibleIds(const Catalog& catalog, const QSet<QString>& hidden)
     return visible;
 }
 
-// A new application with what its order needs, worked out once.
+bool isVisible(const QString& id, const Catalog& catalog, const QSet<QString>& hidden)
+{
+    return catalog.contains(id) && !hidden.contains(id);
+}
+
+// A new application with what its order and place need, worked out once.
 struct Newcomer {
     const AppEntry* entry;
-    bool system;
-    QByteArray nameKey;
+    bool system; // known for every entry of a first layout and for every utility
+    qsizetype key; // the sort key of its label, in the reconciliation's NameKeys
 };
 
 // Places new applications one after the other. Tiles never move while it works (folders grow,
@@ -121,9 +147,9 @@ public:
             }
     }
 
-    void place(const AppEntry& entry)
+    void place(const AppEntry& entry, bool system)
     {
-        if (m_utilities && entry.utility && entry.isSystem()) {
+        if (m_utilities && entry.utility && system) {
             tileAt(*m_utilities).children.append(entry.id);
             return;
         }
@@ -198,46 +224,59 @@ QString ArrangementState::label(const AppEntry& entry, Language language)
 void ArrangementState::reconcile(const Catalog& catalog, Language language, Reconciliation mode)
 {
     const qint64 capacity = size.capacity();
-    const QSet<QString> visible = visibleIds(catalog, hidden);
-    grid.retain(visible, capacity);
+    grid.retain(visibleFor(grid, catalog, hidden), capacity);
 
+    // What retain left is visible and unique, so equal counts mean nothing is new.
     const QList<QString> present = grid.apps();
-    const QSet<QString> placed(present.begin(), present.end());
-    if (placed.size() == visible.size())
-        return; // retain keeps only visible applications, so nothing is new
+    qsizetype hiddenInCatalog = 0;
+    for (const QString& id : hidden)
+        hiddenInCatalog += catalog.contains(id);
+    const qsizetype fresh = catalog.size() - hiddenInCatalog - present.size();
+    if (fresh <= 0)
+        return;
+    // Placed entries are told apart by address: hashing a pointer is much cheaper than a name.
+    QSet<const AppEntry*> placed;
+    placed.reserve(present.size());
+    for (const QString& id : present)
+        if (const auto found = catalog.constFind(id); found != catalog.constEnd())
+            placed.insert(&*found);
 
     // The system language is resolved once here rather than once per label.
     const Language resolved = language.resolved();
     const NameCollator& collator = NameCollator::current();
     QList<Newcomer> newcomers;
+    newcomers.reserve(fresh);
+    NameKeys keys(collator, fresh);
     for (const AppEntry& entry : catalog) {
-        if (!visible.contains(entry.id) || placed.contains(entry.id))
+        if (placed.contains(&entry) || hidden.contains(entry.id))
             continue;
-        newcomers.append(Newcomer{&entry, entry.isSystem(), collator.sortKey(label(entry, resolved))});
+        const bool system = (mode == Reconciliation::initial || entry.utility) && entry.isSystem();
+        newcomers.append(Newcomer{&entry, system, keys.add(label(entry, resolved))});
     }
-    std::stable_sort(newcomers.begin(), newcomers.end(), [mode](const Newcomer& a, const Newcomer& b) {
+    // Identifiers are unique, so the order is total and any sort gives the same result.
+    std::sort(newcomers.begin(), newcomers.end(), [mode, &keys](const Newcomer& a, const Newcomer& b) {
         if (mode == Reconciliation::initial && a.system != b.system)
             return a.system;
         if (mode == Reconciliation::later && a.entry->added != b.entry->added)
             return a.entry->added < b.entry->added;
-        if (const int order = a.nameKey.compare(b.nameKey))
+        if (const int order = keys.compare(a.key, b.key))
             return order < 0;
         return NameCollator::compareCodePoints(a.entry->id, b.entry->id) < 0;
     });
 
     Placer placer(grid, catalog, resolved, capacity);
     for (const Newcomer& newcomer : newcomers)
-        placer.place(*newcomer.entry);
+        placer.place(*newcomer.entry, newcomer.system);
 }
 
 qint64 ArrangementState::initialize(const Catalog& catalog, Language language, const std::optional<Grid>& legacy)
 {
     const qint64 capacity = size.capacity();
-    const QSet<QString> visible = visibleIds(catalog, hidden);
+    const auto visible = [&](const QString& id) { return isVisible(id, catalog, hidden); };
 
     if (legacy) {
         Grid taken = *legacy;
-        if (!visible.contains(kLegacyLark) && visible.contains(kLark)) {
+        if (!visible(kLegacyLark) && visible(kLark)) {
             for (auto& page : taken.pages)
                 for (Tile& tile : page) {
                     if (tile.isFolder())
@@ -246,7 +285,7 @@ qint64 ArrangementState::initialize(const Catalog& catalog, Language language, c
                         tile = Tile::app(kLark);
                 }
         }
-        taken.retain(visible, capacity);
+        taken.retain(visibleFor(taken, catalog, hidden), capacity);
         const qint64 count = taken.apps().size();
         if (count > 0) {
             grid = std::move(taken);
@@ -257,16 +296,16 @@ qint64 ArrangementState::initialize(const Catalog& catalog, Language language, c
 
     grid = Grid();
     for (const QString& id : frontApps())
-        if (visible.contains(id))
+        if (visible(id))
             grid.append(Tile::app(id), capacity);
 
     QList<QString> utilities;
     for (const QString& id : otherApps())
-        if (visible.contains(id))
+        if (visible(id))
             utilities.append(id);
     QList<QString> remaining;
     for (const AppEntry& entry : catalog)
-        if (entry.utility && visible.contains(entry.id) && !listedApps().contains(entry.id))
+        if (entry.utility && !hidden.contains(entry.id) && !listedApps().contains(entry.id))
             remaining.append(entry.id);
     std::sort(remaining.begin(), remaining.end(),
         [](const QString& a, const QString& b) { return NameCollator::compareCodePoints(a, b) < 0; });

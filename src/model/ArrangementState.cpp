@@ -1,6 +1,7 @@
 #include "model/ArrangementState.h"
 
 #include "model/NameCollator.h"
+#include "model/NameKeys.h"
 
 #include <algorithm>
 
@@ -11,7 +12,7 @@ namespace {
 struct SortItem {
     Tile tile;
     double score = 0;
-    QByteArray titleKey;
+    qsizetype titleKey = 0; // in the arrangement's NameKeys
 };
 
 double score(const Tile& tile, Arrangement mode, const Catalog& catalog, const QMap<QString, Activity>& activity)
@@ -74,7 +75,7 @@ void ArrangementState::resize(GridSize newSize)
 void ArrangementState::arrange(Arrangement mode, const Catalog& catalog, Language language, const QMap<QString, Activity>& activity)
 {
     const Language resolved = language.resolved();
-    const NameCollator& collator = NameCollator::current();
+    NameKeys keys(NameCollator::current());
     QList<SortItem> items;
     for (const auto& page : grid.pages)
         for (const Tile& tile : page) {
@@ -89,12 +90,12 @@ void ArrangementState::arrange(Arrangement mode, const Catalog& catalog, Languag
                 title = label(*entry, resolved);
             else
                 title = tile.id;
-            items.append(SortItem{tile, score(tile, mode, catalog, activity), collator.sortKey(title)});
+            items.append(SortItem{tile, score(tile, mode, catalog, activity), keys.add(title)});
         }
-    std::stable_sort(items.begin(), items.end(), [](const SortItem& a, const SortItem& b) {
+    std::stable_sort(items.begin(), items.end(), [&keys](const SortItem& a, const SortItem& b) {
         if (a.score != b.score)
             return a.score > b.score;
-        if (const int order = a.titleKey.compare(b.titleKey))
+        if (const int order = keys.compare(a.titleKey, b.titleKey))
             return order < 0;
         return NameCollator::compareCodePoints(a.tile.id, b.tile.id) < 0;
     });

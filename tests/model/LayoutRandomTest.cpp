@@ -26,7 +26,7 @@ QList<App> appPool()
         App("com.apple.chess", "Chess", 4, true, false, true), App("com.apple.notes", "notes", 4, true),
         App("com.bytedance.macos.feishu", "Feishu", 7), App("com.electron.lark", "Lark", 7),
         App("com.example.tool", "Tool", 6, false, true), App("com.example.sysutil", "Sys Util", 6, true, true),
-        App("com.example.gameutil", "Game Util", 6, true, true, true),
+        App("com.example.gameutil", "Game Util", 6, true, true, true), App("com.example.transfer", "Überweisung", 3),
     };
     for (int i = 0; i < 8; ++i)
         pool.append(App(QStringLiteral("com.example.game%1").arg(i), QStringLiteral("Game %1").arg(i), i % 3, false, false, true));
