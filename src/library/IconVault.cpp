@@ -94,18 +94,18 @@ void IconVault::icon(const AppEntry& entry, Visibility visibility, Completion co
     QThreadPool* writer = &m_writer;
     QObject* receiver = m_receiver.get();
     auto render = [this, bypass = m_bypass, generation = m_generation, file, bundle, key, writer, receiver,
-                   renderBundle = m_render] {
+                   source = m_render] {
         std::optional<QImage> image;
         if (!bypass)
             image = IconCacheFolder::read(file, kPixels);
-        if (!image && renderBundle) {
-            if (std::optional<QImage> rendered = renderBundle(resolved(bundle))) {
+        if (!image && source) {
+            if (std::optional<QImage> rendered = source(resolved(bundle))) {
                 image = BundleIcon::fitted(*rendered, kPixels);
                 writer->start(QRunnable::create([file, written = *image] { IconCacheFolder::write(file, written); }));
             }
         }
-        // A bundle without an icon of its own shows the generic one, which is never written: the
-        // bundle's real icon takes over as soon as it can be read.
+        // A bundle without a readable icon shows the generic one, which is never written to disk:
+        // the next vault, or this one after a reset, tries the bundle again.
         if (!image)
             image = BundleIcon::generic(kPixels);
         image->setDevicePixelRatio(kScale);
@@ -123,7 +123,7 @@ void IconVault::deliver(qint64 generation, const QString& key, const QImage& ima
         return;
     m_cache.insert(key, new QImage(image));
     const QList<Completion> completions = m_waiting.take(key);
-    // Only values of this call are used from here on: a completion may reset or end the vault.
+    // Only values of this call are used from here on: a completion may reset the vault.
     for (const Completion& completion : completions)
         if (completion)
             completion(image);

@@ -56,7 +56,8 @@ public:
 
     // Asks for the icon of the entry's first copy. The completion runs on the main thread: before
     // this returns when the icon is in memory, later otherwise, never after a reset or the
-    // vault's end. An empty completion only fills the caches.
+    // vault's end. An empty completion only fills the caches. A completion may call icon() and
+    // reset(), but must not destroy the vault.
     void icon(const AppEntry& entry, Visibility visibility, Completion completion);
 
     // Forgets every icon in memory and every request in flight; from now on this vault reads no
