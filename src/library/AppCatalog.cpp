@@ -2,6 +2,7 @@
 
 #include "platform/ConfinedFolder.h"
 #include "platform/PropertyList.h"
+#include "platform/RegularFile.h"
 #include "platform/StringsFile.h"
 
 #include <QCryptographicHash>
@@ -247,7 +248,7 @@ std::optional<AppCatalog::Candidate> AppCatalog::metadata(const QUrl& url, Readi
 }
 
 std::optional<AppCatalog::Read> AppCatalog::read(const QUrl& url, Reading reading, Language language,
-                                                 const Places& places)
+                                                 const Places& places, const std::optional<QString>& knownResolved)
 {
     if (!url.isLocalFile())
         return std::nullopt;
@@ -256,7 +257,7 @@ std::optional<AppCatalog::Read> AppCatalog::read(const QUrl& url, Reading readin
     if (extensionOf(component).compare(u"app", Qt::CaseInsensitive) != 0 || component.startsWith(u'.'))
         return std::nullopt;
 
-    const std::optional<QString> resolved = resolvedPath(path);
+    const std::optional<QString> resolved = knownResolved ? knownResolved : resolvedPath(path);
     if (!resolved || isRefusedLocation(*resolved))
         return std::nullopt;
 
@@ -265,8 +266,13 @@ std::optional<AppCatalog::Read> AppCatalog::read(const QUrl& url, Reading readin
     const std::optional<ConfinedFolder> bundle = ConfinedFolder::open(*resolved);
     if (!bundle)
         return std::nullopt;
-    const bool wrapped = bundle->kind(u"Contents/Info.plist") == ConfinedFolder::Kind::missing;
-    const auto bytes = bundle->read(wrapped ? u"WrappedBundle/Info.plist" : u"Contents/Info.plist", PropertyList::kMaxBytes);
+    bool wrapped = false;
+    auto bytes = bundle->read(u"Contents/Info.plist", PropertyList::kMaxBytes);
+    if (bytes == decltype(bytes)(RegularFile::Failure::unreadable)
+        && bundle->kind(u"Contents/Info.plist") == ConfinedFolder::Kind::missing) {
+        wrapped = true;
+        bytes = bundle->read(u"WrappedBundle/Info.plist", PropertyList::kMaxBytes);
+    }
     const QByteArray* data = std::get_if<QByteArray>(&bytes);
     if (!data)
         return std::nullopt;

@@ -80,7 +80,9 @@ private:
         QString resolvedPath;
     };
 
-    static std::optional<Read> read(const QUrl& url, Reading reading, Language language, const Places& places);
+    // `resolved`, when given, is the bundle's path with every link resolved, as the walk knows it.
+    static std::optional<Read> read(const QUrl& url, Reading reading, Language language, const Places& places,
+                                    const std::optional<QString>& resolved = std::nullopt);
 };
 
 }

@@ -5,6 +5,8 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -93,7 +95,16 @@ std::optional<Kind> kindOf(const QString& path, unsigned char type)
 struct Request {
     QUrl url;
     Reading reading;
+    std::optional<QString> resolved; // known to the walk for bundles that are no links
 };
+
+std::optional<QString> resolvedPath(const QString& path)
+{
+    char buffer[PATH_MAX];
+    if (!::realpath(QFile::encodeName(path).constData(), buffer))
+        return std::nullopt;
+    return QFile::decodeName(buffer);
+}
 
 // The walk lists folders and notes, in order, the bundles to read; the reads come afterwards.
 class Walk {
@@ -103,7 +114,11 @@ public:
     {
     }
 
-    void visit(const QString& folder, int depth)
+    void visit(const QString& folder, int depth) { visit(folder, resolvedPath(folder).value_or(folder), depth); }
+
+    // `resolved` is the folder's path with every link resolved: below it the walk follows no
+    // link, so the paths of what it meets resolve by appending their names.
+    void visit(const QString& folder, const QString& resolved, int depth)
     {
         if (depth > kMaxDepth || m_listed.size() >= kMaxFolders)
             return;
@@ -127,21 +142,21 @@ public:
                 if (kind && kind->link)
                     linked.append(path);
                 else
-                    request(path, Reading::scanned);
+                    m_requests.append({QUrl::fromLocalFile(path), Reading::scanned, resolved + u'/' + entry.name});
                 continue;
             }
             const std::optional<Kind> kind = kindOf(path, entry.type);
             if (!kind || !kind->folder || kind->link || packageExtensions().contains(extension.toLower())
                 || skippedNames().contains(entry.name) || skippedExtensions().contains(extension))
                 continue;
-            visit(path, depth + 1);
+            visit(path, resolved + u'/' + entry.name, depth + 1);
         }
         // A link to a bundle comes after the folder's own bundles, so the bundle keeps its own path.
         for (const QString& path : linked)
             request(path, Reading::scanned);
     }
 
-    void request(const QString& path, Reading reading) { m_requests.append({QUrl::fromLocalFile(path), reading}); }
+    void request(const QString& path, Reading reading) { m_requests.append({QUrl::fromLocalFile(path), reading, {}}); }
     void inaccessible(const QString& path) { m_inaccessible.insert(path); }
 
     const QList<Request>& requests() const { return m_requests; }
@@ -243,7 +258,7 @@ ScanResult AppCatalog::scan(const QList<QUrl>& roots, const QList<QUrl>& extra, 
 
     // Reading the bundles is most of the work, and each read stands alone.
     const QList<std::optional<Read>> reads = QtConcurrent::blockingMapped(
-        walk.requests(), [&](const Request& request) { return read(request.url, request.reading, resolved, places); });
+        walk.requests(), [&](const Request& request) { return read(request.url, request.reading, resolved, places, request.resolved); });
 
     // A bundle reached by two routes counts once, under the route met first.
     QSet<QString> readPaths;

@@ -2,9 +2,12 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace tessera {
@@ -12,9 +15,74 @@ namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+// Whether the kernel confines paths itself (openat2, Linux 5.6); cleared at the first ENOSYS.
+std::atomic<bool> g_kernelConfines{true};
+
 bool isPlainName(QStringView name)
 {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(QChar(0));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+// Opens `relative` below `folder` with `flags`, never through a link: one call where the kernel
+// can confine the lookup, else one component at a time. -1 with errno set on failure; a link on
+// the way gives ELOOP either way.
+int openBelow(int folder, QStringView relative, int flags)
+{
+    const QByteArray path = QFile::encodeName(relative.toString());
+    if (g_kernelConfines.load(std::memory_order_relaxed)) {
+        open_how how {};
+        how.flags = static_cast<quint64>(flags | O_NOFOLLOW | O_CLOEXEC);
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+        const long fd = ::syscall(SYS_openat2, folder, path.constData(), &how, sizeof how);
+        if (fd >= 0 || errno != ENOSYS)
+            return static_cast<int>(fd);
+        g_kernelConfines.store(false, std::memory_order_relaxed);
+    }
+
+    const QList<QByteArray> parts = path.split('/');
+    int current = folder;
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        const int next = ::openat(current, parts[i].constData(), kFolderFlags);
+        int error = errno;
+        // O_DIRECTORY with O_NOFOLLOW reports a link on the way as ENOTDIR; tell it apart.
+        struct stat status {};
+        if (next < 0 && error == ENOTDIR && ::fstatat(current, parts[i].constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISLNK(status.st_mode))
+            error = ELOOP;
+        if (current != folder)
+            ::close(current);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        current = next;
+    }
+    const int fd = ::openat(current, parts.last().constData(), flags | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    if (current != folder)
+        ::close(current);
+    errno = error;
+    return fd;
 }
 
 }
@@ -62,7 +130,7 @@ std::optional<ConfinedFolder> ConfinedFolder::open(const QString& path)
 
 bool ConfinedFolder::isConfinedPath(QStringView relative)
 {
-    if (relative.isEmpty())
+    if (relative.isEmpty() || relative.startsWith(u'/'))
         return false;
     for (const QStringView part : relative.split(u'/'))
         if (!isPlainName(part))
@@ -70,42 +138,23 @@ bool ConfinedFolder::isConfinedPath(QStringView relative)
     return true;
 }
 
-int ConfinedFolder::openParent(QStringView relative, QByteArray& lastName) const
+void ConfinedFolder::forceComponentWalk(bool walk)
+{
+    g_kernelConfines.store(!walk, std::memory_order_relaxed);
+}
+
+int ConfinedFolder::openInside(QStringView relative, int flags) const
 {
     if (m_descriptor < 0 || !isConfinedPath(relative)) {
         errno = EINVAL;
         return -1;
     }
-    const QList<QStringView> parts = relative.split(u'/');
-    int folder = m_descriptor;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        const int next = ::openat(folder, QFile::encodeName(parts[i].toString()).constData(), kFolderFlags);
-        const int error = errno;
-        closeParent(folder);
-        if (next < 0) {
-            errno = error;
-            return -1;
-        }
-        folder = next;
-    }
-    lastName = QFile::encodeName(parts.last().toString());
-    return folder;
-}
-
-void ConfinedFolder::closeParent(int descriptor) const
-{
-    if (descriptor >= 0 && descriptor != m_descriptor)
-        ::close(descriptor);
+    return openBelow(m_descriptor, relative, flags);
 }
 
 std::optional<ConfinedFolder> ConfinedFolder::folder(QStringView relative) const
 {
-    QByteArray name;
-    const int parent = openParent(relative, name);
-    if (parent < 0)
-        return std::nullopt;
-    const int descriptor = ::openat(parent, name.constData(), kFolderFlags);
-    closeParent(parent);
+    const int descriptor = openInside(relative, O_RDONLY | O_DIRECTORY);
     if (descriptor < 0)
         return std::nullopt;
     return ConfinedFolder(descriptor, m_path + u'/' + relative.toString());
@@ -113,16 +162,12 @@ std::optional<ConfinedFolder> ConfinedFolder::folder(QStringView relative) const
 
 ConfinedFolder::Kind ConfinedFolder::kind(QStringView relative) const
 {
-    QByteArray name;
-    const int parent = openParent(relative, name);
-    if (parent < 0)
+    const Descriptor item(openInside(relative, O_PATH));
+    if (item.get() < 0)
         return errno == ENOENT || errno == ENOTDIR ? Kind::missing : Kind::other;
     struct stat status {};
-    const int result = ::fstatat(parent, name.constData(), &status, AT_SYMLINK_NOFOLLOW);
-    const int error = errno;
-    closeParent(parent);
-    if (result != 0)
-        return error == ENOENT || error == ENOTDIR ? Kind::missing : Kind::other;
+    if (::fstat(item.get(), &status) != 0)
+        return Kind::other;
     if (S_ISREG(status.st_mode))
         return Kind::regular;
     if (S_ISDIR(status.st_mode))
@@ -132,32 +177,28 @@ ConfinedFolder::Kind ConfinedFolder::kind(QStringView relative) const
 
 bool ConfinedFolder::isExecutable(QStringView relative) const
 {
-    QByteArray name;
-    const int parent = openParent(relative, name);
-    if (parent < 0)
-        return false;
+    const Descriptor item(openInside(relative, O_PATH));
     struct stat status {};
-    const bool executable = ::fstatat(parent, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
-        && S_ISREG(status.st_mode) && ::faccessat(parent, name.constData(), X_OK, 0) == 0;
-    closeParent(parent);
-    return executable;
+    if (item.get() < 0 || ::fstat(item.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    // The permission is asked of the file just checked, not of whatever has its name by now.
+    if (::faccessat(item.get(), "", X_OK, AT_EMPTY_PATH) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // Kernels before faccessat2 do not take AT_EMPTY_PATH; ask through the descriptor's name.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(item.get());
+    return ::access(self.constData(), X_OK) == 0;
 }
 
 std::variant<QByteArray, RegularFile::Failure> ConfinedFolder::read(QStringView relative, qint64 limit) const
 {
     using Failure = RegularFile::Failure;
-    QByteArray name;
-    const int parent = openParent(relative, name);
-    if (parent < 0)
-        return errno == ELOOP || errno == ENOTDIR ? Failure::notRegular : Failure::unreadable;
-    const int file = ::openat(parent, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    const int error = errno;
-    closeParent(parent);
-    if (file < 0)
-        return error == ELOOP ? Failure::notRegular : Failure::unreadable;
-    auto result = RegularFile::readDescriptor(file, limit);
-    ::close(file);
-    return result;
+    // O_NONBLOCK keeps a pipe from blocking the open; the type is checked on the descriptor.
+    Descriptor file(openInside(relative, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0)
+        return errno == ELOOP || errno == EXDEV ? Failure::notRegular : Failure::unreadable;
+    return RegularFile::readDescriptor(file.get(), limit);
 }
 
 }

@@ -20,7 +20,7 @@ public:
         missing, // nothing there, or a component on the way is no folder
         regular,
         folder,
-        other, // a link, a device, a pipe, a socket, or not reachable without a link
+        other, // a link, a device, a pipe, a socket, or behind a link
     };
 
     // The folder at this path (the path itself may pass through links); nothing when it is not
@@ -49,14 +49,15 @@ public:
     // A relative path of plain names: no empty, "." or ".." component, no NUL, not absolute.
     static bool isConfinedPath(QStringView relative);
 
+    // Paths are confined by the kernel in one call where it can (Linux 5.6 and later), else one
+    // component at a time. Tests walk on purpose to check the second way.
+    static void forceComponentWalk(bool walk);
+
 private:
     ConfinedFolder(int descriptor, QString path);
 
-    // Opens the folder that holds the last component of `relative` and gives that component's
-    // name; -1 with errno set when the way is blocked. The result is closed by the caller unless
-    // it is this folder's own descriptor.
-    int openParent(QStringView relative, QByteArray& lastName) const;
-    void closeParent(int descriptor) const;
+    // A descriptor of `relative` opened with `flags`, never through a link; -1 with errno set.
+    int openInside(QStringView relative, int flags) const;
 
     int m_descriptor = -1;
     QString m_path;

@@ -23,7 +23,15 @@ void write(const QString& path, const QByteArray& bytes)
 
 }
 
-TEST(ConfinedFolder, ReachesOnlyWhatLiesInsideWithoutLinks)
+class ConfinedFolderTest : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { ConfinedFolder::forceComponentWalk(GetParam()); }
+    void TearDown() override { ConfinedFolder::forceComponentWalk(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(KernelAndWalk, ConfinedFolderTest, testing::Values(false, true));
+
+TEST_P(ConfinedFolderTest, ReachesOnlyWhatLiesInsideWithoutLinks)
 {
     QTemporaryDir temporary;
     const QString root = temporary.path() + "/Tool.app";
@@ -57,10 +65,10 @@ TEST(ConfinedFolder, ReachesOnlyWhatLiesInsideWithoutLinks)
         {"Contents/MacOS/Plain", Kind::regular, QByteArray("text"), false},
         {"Contents/MacOS/Shell", Kind::other, Failure::notRegular, false},
         {"Contents/Linked", Kind::other, Failure::notRegular, false},
-        {"Contents/Out/secret", Kind::missing, Failure::notRegular, false},
+        {"Contents/Out/secret", Kind::other, Failure::notRegular, false},
         {"Contents/Pipe", Kind::other, Failure::notRegular, false},
         {"Contents/Missing", Kind::missing, Failure::unreadable, false},
-        {"Contents/Info.plist/below", Kind::missing, Failure::notRegular, false},
+        {"Contents/Info.plist/below", Kind::missing, Failure::unreadable, false},
         {"../outside/secret", Kind::other, Failure::unreadable, false},
         {"Contents/../Contents/Info.plist", Kind::other, Failure::unreadable, false},
         {"/etc/passwd", Kind::other, Failure::unreadable, false},
