@@ -179,17 +179,3 @@ void liveIcon(benchmark::State& state)
 BENCHMARK(liveIcon)->Name("live icon at 128 points, twice the density (0 calendar, 1 clock)")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }
-
-int main(int argc, char** argv)
-{
-    // Keep the cache folder of the benchmark out of the user's.
-    QTemporaryDir home;
-    setenv("XDG_CACHE_HOME", (home.path() + "/.cache").toUtf8().constData(), 1);
-    if (!getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

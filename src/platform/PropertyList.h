@@ -12,12 +12,13 @@ namespace tessera {
 // parse(), so that its reader can be replaced in one place.
 class PropertyList {
 public:
-    // Property lists larger than this are refused unread.
-    static constexpr qint64 kMaxBytes = 1024 * 1024;
+    // Property lists of 8,000,000 bytes or more are refused unread.
+    static constexpr qint64 kMaxBytes = 7'999'999;
 
-    // The top-level dictionary of an XML property list: strings as QString, integers as qint64,
-    // reals as double, booleans as bool. Values of other types are left out for now. Nothing when
-    // the document is not a well-formed property list with a dictionary at the top.
+    // The top-level dictionary of an XML or binary ("bplist00") property list: strings as QString,
+    // integers as qint64, reals as double, booleans as bool. Values of other types (arrays,
+    // dictionaries, data, dates) are left out unread. Nothing when the document is not a
+    // well-formed property list with a dictionary at the top.
     static std::optional<QVariantMap> parse(QByteArrayView bytes);
 
     // parse() of a regular file of at most kMaxBytes.

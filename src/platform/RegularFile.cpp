@@ -43,8 +43,13 @@ std::variant<QByteArray, RegularFile::Failure> RegularFile::read(const QString& 
     if (file.get() < 0)
         return errno == ELOOP ? Failure::notRegular : Failure::unreadable;
 
+    return readDescriptor(file.get(), limit);
+}
+
+std::variant<QByteArray, RegularFile::Failure> RegularFile::readDescriptor(int descriptor, qint64 limit)
+{
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0)
+    if (::fstat(descriptor, &status) != 0)
         return Failure::unreadable;
     if (!S_ISREG(status.st_mode))
         return Failure::notRegular;
@@ -61,7 +66,7 @@ std::variant<QByteArray, RegularFile::Failure> RegularFile::read(const QString& 
                 return Failure::tooLarge;
             bytes.resize(std::min<qint64>(limit + 1, total * 2 + 4096));
         }
-        const ssize_t count = ::read(file.get(), bytes.data() + total, static_cast<size_t>(bytes.size() - total));
+        const ssize_t count = ::read(descriptor, bytes.data() + total, static_cast<size_t>(bytes.size() - total));
         if (count < 0) {
             if (errno == EINTR)
                 continue;

@@ -18,6 +18,9 @@ public:
     };
 
     static std::variant<QByteArray, Failure> read(const QString& path, qint64 limit);
+
+    // The same for a file the caller has opened (with O_NONBLOCK, so that a pipe cannot block).
+    static std::variant<QByteArray, Failure> readDescriptor(int descriptor, qint64 limit);
 };
 
 }

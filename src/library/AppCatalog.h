@@ -1,0 +1,88 @@
+#pragma once
+
+#include "library/ScanResult.h"
+#include "model/AppCopy.h"
+#include "model/Language.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace tessera {
+
+// Finds the installed applications: reads single bundles and walks the application folders.
+// It keeps no state; everything it touches is the disk and values, so it runs on any thread.
+class AppCatalog {
+public:
+    AppCatalog() = delete;
+
+    // One accepted bundle, before the copies of one application are merged.
+    struct Candidate {
+        QString id;
+        QString name;
+        QHash<Language, QString> localizedNames;
+        QString category;
+        double added = 0;
+        bool utility = false;
+        bool storeGame = false;
+        AppCopy copy;
+        qint64 priority = 3; // 0 system, 1 Applications, 2 the user's Applications, 3 elsewhere
+
+        bool operator==(const Candidate&) const = default;
+    };
+
+    // How a bundle comes to be read.
+    enum class Reading {
+        scanned,    // met during a scan: helpers, agents and excluded identifiers are refused
+        explicitly, // the user pointed at this very bundle
+    };
+
+    enum class Keychain { skip, include };
+
+    // The fixed places that rank copies and name system applications. Tests state their own,
+    // below a temporary folder.
+    struct Places {
+        QString system;           // "/System"
+        QString applications;     // "/Applications"
+        QString userApplications; // "Applications" in the home folder
+        QUrl keychain;            // the keychain application, read besides the walk
+
+        // The places of this machine, built once on first use.
+        static const Places& standard();
+        // The three application folders below these places, in scan order.
+        QList<QUrl> baseDirectories() const;
+    };
+
+    // Identifiers a scan never catalogues; the launcher itself is refused even when explicit.
+    static const QSet<QString>& excluded();
+    static const QUrl& keychain();
+    static const QList<QUrl>& baseDirectories();
+
+    // Reads one bundle, or refuses it (nothing). Reports no error and changes nothing on disk.
+    // Every file is read as a regular file of bounded size that lies inside the bundle.
+    static std::optional<Candidate> metadata(const QUrl& url, Reading reading, Language language,
+                                             const Places& places = Places::standard());
+
+    // Walks `roots` and then the user's sources `extra` (folders, or single ".app" bundles), and
+    // merges the bundles that share an identifier into one entry, preferred copy first. Bundles
+    // are read on the worker threads of the global pool; the call blocks until all are done.
+    static ScanResult scan(const QList<QUrl>& roots, const QList<QUrl>& extra, Keychain keychain,
+                           Language language, const Places& places = Places::standard());
+
+private:
+    // An accepted bundle and its path with every link resolved, by which a scan counts it once.
+    struct Read {
+        Candidate candidate;
+        QString resolvedPath;
+    };
+
+    // `resolved`, when given, is the bundle's path with every link resolved, as the walk knows it.
+    static std::optional<Read> read(const QUrl& url, Reading reading, Language language, const Places& places,
+                                    const std::optional<QString>& resolved = std::nullopt);
+};
+
+}

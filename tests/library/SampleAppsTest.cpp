@@ -1,0 +1,80 @@
+#include "Fixtures.h"
+
+#include "library/AppCatalog.h"
+#include "samples/SampleApps.h"
+#include "support/QtPrinting.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using tessera::AppCatalog;
+using tessera::Language;
+using tessera::test::Fixtures;
+
+TEST(SampleApps, TheCommandWritesApplicationsThatTheScanFindsWithTheirNames)
+{
+    Fixtures fixtures;
+    const QString tool = QStringLiteral(TESSERA_BUNDLE_DIR "/../tools/tessera-samples");
+    const QString out = fixtures.path("home/Applications");
+    QProcess process;
+    process.start(tool, {"--count", "60", "--out", out});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    QProcess usage;
+    usage.start(tool, {"--count", "many"});
+    ASSERT_TRUE(usage.waitForFinished(60000));
+    EXPECT_EQ(usage.exitCode(), 2);
+
+    const tessera::ScanResult result = AppCatalog::scan(fixtures.places().baseDirectories(), {}, AppCatalog::Keychain::skip,
+                                                        Language::japanese, fixtures.places());
+    ASSERT_EQ(result.entries.size(), 60);
+    const tessera::AppEntry notes = result.entries.value("com.tessera.sample.notes");
+    EXPECT_EQ(notes.name, "Notes");
+    EXPECT_EQ(notes.category, "productivity");
+    const QHash<Language, QString> names = {{Language::english, "Notes"}, {Language::chinese, "笔记"}, {Language::japanese, "メモ"}};
+    EXPECT_EQ(notes.localizedNames, names);
+    EXPECT_EQ(result.entries.value("com.tessera.sample.calendar2").localizedNames.value(Language::chinese), "日历 2");
+    EXPECT_TRUE(result.entries.value("com.tessera.sample.calculator").utility);
+    EXPECT_TRUE(result.entries.value("com.tessera.sample.sudoku").storeGame);
+    for (const tessera::AppEntry& entry : result.entries)
+        EXPECT_EQ(entry.localizedNames.size(), 3) << entry.id.toStdString();
+}
+
+TEST(SampleApps, WritesBothListFormatsBothIconFormatsAndAScript)
+{
+    Fixtures fixtures;
+    ASSERT_TRUE(tessera::samples::writeSamples(fixtures.path("out"), 4));
+    const auto bytes = [&](const QString& relative) {
+        QFile file(fixtures.path("out/" + relative));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(bytes("Notes.app/Contents/Info.plist").startsWith("<?xml"));
+    EXPECT_TRUE(bytes("Calendar.app/Contents/Info.plist").startsWith("bplist00"));
+    EXPECT_TRUE(bytes("Mail.app/Contents/Resources/zh-Hans.lproj/InfoPlist.strings").startsWith("bplist00"));
+    EXPECT_TRUE(bytes("Calendar.app/Contents/Resources/zh-Hans.lproj/InfoPlist.strings").startsWith("\xFF\xFE"));
+
+    const QByteArray icns = bytes("Notes.app/Contents/Resources/AppIcon.icns");
+    ASSERT_TRUE(icns.startsWith("icns"));
+    EXPECT_EQ(qFromBigEndian<quint32>(icns.constData() + 4), static_cast<quint32>(icns.size()));
+    EXPECT_EQ(icns.mid(8, 4), "ic07");
+    EXPECT_EQ(icns.mid(16, 4), "\x89PNG");
+    QImage png;
+    ASSERT_TRUE(png.loadFromData(bytes("Calendar.app/Contents/Resources/AppIcon.png"), "PNG"));
+    EXPECT_EQ(png.size(), QSize(256, 256));
+    // The image-formats plugins that the setup installs read ICNS.
+    ASSERT_TRUE(QImageReader::supportedImageFormats().contains("icns"));
+    QImage fromIcns;
+    EXPECT_TRUE(fromIcns.loadFromData(icns, "ICNS"));
+    EXPECT_GE(fromIcns.width(), 128);
+
+    const QFileInfo script(fixtures.path("out/Notes.app/Contents/MacOS/Notes"));
+    EXPECT_TRUE(script.isExecutable());
+    EXPECT_TRUE(bytes("Notes.app/Contents/MacOS/Notes").startsWith("#!/bin/sh\n"));
+}
