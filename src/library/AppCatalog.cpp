@@ -106,16 +106,19 @@ QString anonymousIdentifier(const QString& resolved)
 }
 
 // The folders that hold the string tables of one localisation, best match first: the identifier
-// itself, its underscore form, its language alone, and the old names some bundles still use.
+// itself and its other spellings, its language alone, and the English names of old bundles.
 QStringList localizationFolders(const QString& identifier)
 {
-    static const QHash<QString, QStringList> kOlderNames = {
-        {"en", {"English"}}, {"fr", {"French"}},   {"de", {"German"}}, {"it", {"Italian"}},
-        {"es", {"Spanish"}}, {"ja", {"Japanese"}}, {"zh", {"zh-CN", "zh_CN"}},
+    static const QHash<QString, QStringList> kSpellings = {{"zh-Hans", {"zh_CN", "zh-CN"}}};
+    static const QHash<QString, QString> kOlderNames = {
+        {"en", "English"}, {"fr", "French"}, {"de", "German"}, {"it", "Italian"}, {"es", "Spanish"}, {"ja", "Japanese"},
     };
     const QString code = identifier.section(u'-', 0, 0);
-    QStringList folders = {identifier, QString(identifier).replace(u'-', u'_'), code};
-    folders += kOlderNames.value(code);
+    QStringList folders = {identifier, QString(identifier).replace(u'-', u'_')};
+    folders += kSpellings.value(identifier);
+    folders.append(code);
+    if (const QString older = kOlderNames.value(code); !older.isEmpty())
+        folders.append(older);
     folders.removeDuplicates();
     return folders;
 }
@@ -188,6 +191,18 @@ Dates datesOf(const QString& path)
 bool startsWithFolder(const QString& path, const QString& folder)
 {
     return !folder.isEmpty() && path.startsWith(folder + u'/');
+}
+
+// The rank of a copy's place, lower preferred: the system, Applications, the user's, elsewhere.
+qint64 priorityOf(const QString& path, const AppCatalog::Places& places)
+{
+    if (startsWithFolder(path, places.system))
+        return 0;
+    if (startsWithFolder(path, places.applications))
+        return 1;
+    if (startsWithFolder(path, places.userApplications))
+        return 2;
+    return 3;
 }
 
 }
@@ -335,10 +350,7 @@ std::optional<AppCatalog::Read> AppCatalog::read(const QUrl& url, Reading readin
 
     const Dates dates = datesOf(path);
     const double modified = dates.modified.value_or(0);
-    candidate.priority = startsWithFolder(path, places.system)     ? 0
-        : startsWithFolder(path, places.applications)             ? 1
-        : startsWithFolder(path, places.userApplications)         ? 2
-                                                                  : 3;
+    candidate.priority = priorityOf(path, places);
     candidate.storeGame = candidate.category.contains(u"games")
         && bundle->kind(u"Contents/_MASReceipt/receipt") == ConfinedFolder::Kind::regular;
     // Linux keeps no date of addition to a folder; the birth time is the nearest to it.

@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -231,4 +233,21 @@ TEST(CatalogScan, ReadsNamesInTheSystemLanguageAndAgreesWithSingleReads)
         EXPECT_EQ(entry.copies, QList<tessera::AppCopy>{single->copy});
     }
     EXPECT_EQ(result.entries.value("com.example.app7").localizedNames.value(Language::german), "Programm 7");
+}
+
+TEST(CatalogScan, RunsAsABackgroundTaskEvenWhenThePoolHasOneWorker)
+{
+    Fixtures fixtures;
+    for (int i = 0; i < 20; ++i)
+        fixtures.app(QStringLiteral("Applications/Task%1.app").arg(i));
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int workers = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    const auto places = fixtures.places();
+    QFuture<ScanResult> task = QtConcurrent::run([places] {
+        return AppCatalog::scan(places.baseDirectories(), {}, Keychain::skip, Language::english, places);
+    });
+    task.waitForFinished();
+    pool->setMaxThreadCount(workers);
+    EXPECT_EQ(task.result().entries.size(), 20);
 }
