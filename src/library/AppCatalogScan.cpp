@@ -142,8 +142,10 @@ public:
                 const std::optional<Kind> kind = kindOf(path, entry.type);
                 if (kind && kind->link)
                     linked.append(path);
-                else
+                else if (kind)
                     m_requests.append({QUrl::fromLocalFile(path), Reading::scanned, resolved + u'/' + entry.name});
+                else
+                    request(path, Reading::scanned);
                 continue;
             }
             const std::optional<Kind> kind = kindOf(path, entry.type);
