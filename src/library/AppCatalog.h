@@ -69,7 +69,7 @@ public:
 
     // Walks `roots` and then the user's sources `extra` (folders, or single ".app" bundles), and
     // merges the bundles that share an identifier into one entry, preferred copy first. Bundles
-    // are read on the worker threads of the global pool; the call blocks until all are done.
+    // are read on as many threads as the global pool allows; the call blocks until all are done.
     static ScanResult scan(const QList<QUrl>& roots, const QList<QUrl>& extra, Keychain keychain,
                            Language language, const Places& places = Places::standard());
 

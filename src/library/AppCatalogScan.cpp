@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -141,8 +142,10 @@ public:
                 const std::optional<Kind> kind = kindOf(path, entry.type);
                 if (kind && kind->link)
                     linked.append(path);
-                else
+                else if (kind)
                     m_requests.append({QUrl::fromLocalFile(path), Reading::scanned, resolved + u'/' + entry.name});
+                else
+                    request(path, Reading::scanned);
                 continue;
             }
             const std::optional<Kind> kind = kindOf(path, entry.type);
@@ -215,6 +218,16 @@ bool comesBefore(const Candidate& a, const Candidate& b)
     return a.copy.url.toLocalFile() < b.copy.url.toLocalFile();
 }
 
+// The workers that read bundles, as many as the global pool allows. They are the scan's own: the
+// scan itself usually runs on a worker of the global pool, and a blocking map waits without
+// working, so with the global pool full the reads would never start. Made once, so that each
+// scan does not start its threads anew.
+QThreadPool& readerPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
 QSet<QUrl> urls(const QSet<QString>& paths)
 {
     QSet<QUrl> result;
@@ -257,8 +270,11 @@ ScanResult AppCatalog::scan(const QList<QUrl>& roots, const QList<QUrl>& extra, 
     }
 
     // Reading the bundles is most of the work, and each read stands alone.
-    const QList<std::optional<Read>> reads = QtConcurrent::blockingMapped(
-        walk.requests(), [&](const Request& request) { return read(request.url, request.reading, resolved, places, request.resolved); });
+    QThreadPool& readers = readerPool();
+    readers.setMaxThreadCount(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    const QList<std::optional<Read>> reads = QtConcurrent::blockingMapped(&readers, walk.requests(), [&](const Request& request) {
+        return read(request.url, request.reading, resolved, places, request.resolved);
+    });
 
     // A bundle reached by two routes counts once, under the route met first.
     QSet<QString> readPaths;
