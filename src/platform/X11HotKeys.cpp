@@ -19,6 +19,7 @@
 #undef explicit
 
 #include <cstdlib>
+#include <utility>
 
 namespace tessera {
 namespace {

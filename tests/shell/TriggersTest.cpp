@@ -200,6 +200,10 @@ TEST(Triggers, ATakenChordIsToldApartWithTheSymbolicHotKeys)
         EXPECT_EQ(*rig.triggers->shortcutIssue(), c.expected) << c.name;
         EXPECT_EQ(rig.triggers->shortcutIssue()->recoveryHint(Language::english).has_value(), c.hint) << c.name;
         EXPECT_EQ(asked, 1) << c.name;
+        // Observers read the same through the property.
+        EXPECT_EQ(rig.triggers->property("shortcutIssue").value<std::optional<HotKeyIssue>>(),
+                  rig.triggers->shortcutIssue())
+            << c.name;
     }
 
     // Other refusals do not read the table.
@@ -329,6 +333,7 @@ TEST(Triggers, PinchOKIsPublishedOnARealChange)
         rig.triggers->install(made);
         EXPECT_EQ(rig.triggers->pinchOK(), step.pinchOK) << step.pinch;
         EXPECT_EQ(rig.pinchSignals, step.changes) << step.pinch;
+        EXPECT_EQ(rig.triggers->property("pinchOK").toBool(), step.pinchOK) << step.pinch;
     }
 }
 
