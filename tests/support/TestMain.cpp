@@ -1,12 +1,18 @@
 // The main of every test program: it points HOME and the XDG folders into a fresh temporary
 // folder before Qt starts, so that no test can read or write the real home or cache folders.
+// With TESSERA_TEST_DISPLAY=xvfb (CTest sets it for the tests that need an X server) it first
+// starts a private Xvfb and runs Qt on its xcb platform; otherwise Qt runs offscreen.
+#include "XvfbServer.h"
+
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace {
@@ -43,6 +49,17 @@ void pointHomeAt(const std::string& home)
 
 int main(int argc, char** argv)
 {
+    std::unique_ptr<tessera::test::XvfbServer> server;
+    if (const char* display = getenv("TESSERA_TEST_DISPLAY"); display && std::string(display) == "xvfb") {
+        std::string error;
+        server = tessera::test::XvfbServer::start(&error);
+        if (!server) {
+            std::fprintf(stderr, "No X server for the tests: %s\n", error.c_str());
+            return 1;
+        }
+        setenv("DISPLAY", server->display().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
     const std::string home = makeHome();
     pointHomeAt(home);
     ::testing::InitGoogleTest(&argc, argv);

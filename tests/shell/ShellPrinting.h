@@ -1,0 +1,32 @@
+#pragma once
+
+// Readable gtest messages for the shell's values.
+#include "shell/HotKeyIssue.h"
+#include "shell/StyledText.h"
+
+#include "support/QtPrinting.h"
+
+#include <optional>
+#include <ostream>
+
+namespace tessera {
+
+inline void PrintTo(const HotKeyIssue& issue, std::ostream* out)
+{
+    switch (issue.kind) {
+    case HotKeyIssue::Kind::registration: *out << "registration(" << issue.status << ')'; return;
+    case HotKeyIssue::Kind::system: *out << "system"; return;
+    case HotKeyIssue::Kind::occupied: *out << "occupied"; return;
+    }
+}
+
+inline void PrintTo(const StyledText& text, std::ostream* out)
+{
+    *out << '[';
+    for (const TextRun& run : text.runs) {
+        *out << (run.bold ? "B" : "") << (run.italic ? "I" : "") << '"' << run.text.toStdString() << "\" ";
+    }
+    *out << ']';
+}
+
+}

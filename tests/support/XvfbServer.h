@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+namespace tessera::test {
+
+// A private X server for tests and benchmarks: Xvfb on the first free display number, reachable
+// only through its local socket, ended with this object (or with the process that started it).
+class XvfbServer {
+public:
+    // Nothing when Xvfb cannot be started; `error` then says why.
+    static std::unique_ptr<XvfbServer> start(std::string* error = nullptr);
+    ~XvfbServer();
+
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // The value for DISPLAY, ":<number>".
+    const std::string& display() const { return m_display; }
+
+private:
+    XvfbServer(pid_t pid, std::string display) : m_pid(pid), m_display(std::move(display)) {}
+
+    pid_t m_pid;
+    std::string m_display;
+};
+
+}
