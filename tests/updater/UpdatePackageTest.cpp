@@ -8,6 +8,7 @@
 #include "updater/UpdatePackage.h"
 
 #include "support/QtPrinting.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -399,4 +400,20 @@ TEST_F(UpdatePackageTest, ManualWhenTheTargetCannotBeReplaced)
     EXPECT_EQ(prepared.value()->release, ReleaseFixture::releaseOf(image, kNext));
     EXPECT_EQ(UpdatePackage::install(*prepared.value(), kInstalled, m_target, m_context).failure(), UpdateFailure::of(UpdateError::installation));
     expectNothingLeft(QStringLiteral("manual"));
+}
+
+TEST(PackageContext, OfTheRunningApplication)
+{
+    const PackageContext context = PackageContext::running();
+    const QString macOS = tessera::test::bundleFolder() + QStringLiteral("/Contents/MacOS/");
+    EXPECT_EQ(context.assessmentTool, macOS + QStringLiteral("tessera-spctl"));
+    EXPECT_EQ(context.imageTool, macOS + QStringLiteral("tessera-hdiutil"));
+    EXPECT_TRUE(QFileInfo(context.imageTool).isExecutable());
+    EXPECT_TRUE(QFileInfo(macOS + QStringLiteral("tessera-open")).isExecutable());
+    EXPECT_EQ(context.information.value(QStringLiteral("CFBundleIdentifier")).toString(), QStringLiteral("com.brenvale.tessera"));
+    EXPECT_TRUE(context.information.contains(QStringLiteral("TesseraUpdateTeam")));
+    EXPECT_EQ(context.temporary, QDir::tempPath());
+    EXPECT_EQ(context.cache, qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/com.brenvale.tessera"));
+    // The build's bundle lies in a build tree, so it is never replaced in place.
+    EXPECT_FALSE(UpdatePackage::canReplace(tessera::test::bundleFolder()));
 }
