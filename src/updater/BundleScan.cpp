@@ -11,12 +11,13 @@
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
-#include <numeric>
-#include <thread>
-#include <vector>
 #include <fcntl.h>
+#include <numeric>
+#include <system_error>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tessera {
 
@@ -127,7 +128,7 @@ private:
 
 // Hashes each file, reopened below `root` without following a link, and sets its digest in the
 // scan. The file must still be the one the walk saw.
-std::optional<UpdateFailure> hashFiles(int root, std::vector<PendingFile>& files, BundleScan& scan)
+std::optional<UpdateFailure> hashFiles(int root, const std::vector<PendingFile>& files, BundleScan& scan)
 {
     std::vector<std::optional<UpdateFailure>> failures(files.size());
     std::vector<QString> digests(files.size());
@@ -167,8 +168,12 @@ std::optional<UpdateFailure> hashFiles(int root, std::vector<PendingFile>& files
     const qint64 wanted = std::min<qint64>({qint64(files.size()), total / kBytesPerThread + 1, kMostHashingThreads,
                                             qint64(std::max(1u, std::thread::hardware_concurrency()))});
     std::vector<std::thread> helpers;
-    for (qint64 count = 1; count < wanted; ++count)
-        helpers.emplace_back(work);
+    try {
+        for (qint64 count = 1; count < wanted; ++count)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer helpers, or none: the calling thread hashes what is left.
+    }
     work();
     for (std::thread& helper : helpers)
         helper.join();
