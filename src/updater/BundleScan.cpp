@@ -6,22 +6,42 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <numeric>
+#include <system_error>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace tessera {
 
 namespace {
 
 constexpr int kMostLinksFollowed = 40;
+// Hashing dominates a scan, and a bundle's files hash independently; small bundles stay on the
+// calling thread.
+constexpr int kMostHashingThreads = 8;
+constexpr qint64 kBytesPerThread = 4 << 20;
+
+// A regular file met on the walk, hashed once the walk is done.
+struct PendingFile {
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+};
 
 class Walk {
 public:
     explicit Walk(BundleScan& scan) : m_scan(scan) {}
+
+    std::vector<PendingFile>& files() { return m_files; }
 
     // Takes ownership of `folder`.
     std::optional<UpdateFailure> folder(int folder, const QString& prefix, int depth)
@@ -75,7 +95,7 @@ private:
             return folder(child, path, depth + 1);
         }
         if (S_ISREG(status.st_mode))
-            return file(parent, name, path);
+            return file(status, path);
         m_scan.special = true;
         return std::nullopt;
     }
@@ -94,28 +114,76 @@ private:
         return std::nullopt;
     }
 
-    std::optional<UpdateFailure> file(int parent, const QByteArray& name, const QString& path)
+    std::optional<UpdateFailure> file(const struct stat& status, const QString& path)
     {
-        const int descriptor = openat(parent, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (descriptor < 0)
-            return UpdateFailure::file(errno);
-        struct stat status {};
-        if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-            close(descriptor);
-            return UpdateFailure::of(UpdateError::invalidPackage); // Swapped while we looked.
-        }
-        // Read, not mapped: a file cut short under a mapping would stop the process.
-        const auto digest = Sha256::ofReading(descriptor, status.st_size);
-        close(descriptor);
-        if (!digest)
-            return digest.failure();
         const bool executable = (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
-        m_scan.entries.insert(path, CodeEntry{CodeEntry::Type::file, executable, Sha256::text(digest.value()), {}});
+        m_scan.entries.insert(path, CodeEntry{CodeEntry::Type::file, executable, {}, {}});
+        m_files.push_back(PendingFile{path, status.st_dev, status.st_ino, status.st_size});
         return std::nullopt;
     }
 
     BundleScan& m_scan;
+    std::vector<PendingFile> m_files;
 };
+
+// Hashes each file, reopened below `root` without following a link, and sets its digest in the
+// scan. The file must still be the one the walk saw.
+std::optional<UpdateFailure> hashFiles(int root, const std::vector<PendingFile>& files, BundleScan& scan)
+{
+    std::vector<std::optional<UpdateFailure>> failures(files.size());
+    std::vector<QString> digests(files.size());
+    // Largest first, so that no thread is left with a big file at the end.
+    std::vector<size_t> order(files.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&files](size_t a, size_t b) { return files[a].size > files[b].size; });
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t at = next++; at < order.size(); at = next++) {
+            const size_t index = order[at];
+            const PendingFile& pending = files[index];
+            const auto opened = ConfinedPath::openFile(root, pending.path);
+            if (!opened) {
+                failures[index] = opened.failure();
+                continue;
+            }
+            struct stat status {};
+            if (fstat(opened.value(), &status) != 0 || status.st_dev != pending.device || status.st_ino != pending.inode
+                || status.st_size != pending.size) {
+                close(opened.value());
+                failures[index] = UpdateFailure::of(UpdateError::invalidPackage); // Swapped while we looked.
+                continue;
+            }
+            // Read, not mapped: a file cut short under a mapping would stop the process.
+            const auto digest = Sha256::ofReading(opened.value(), status.st_size);
+            close(opened.value());
+            if (digest)
+                digests[index] = Sha256::text(digest.value());
+            else
+                failures[index] = digest.failure();
+        }
+    };
+    qint64 total = 0;
+    for (const auto& pending : files)
+        total += pending.size;
+    const qint64 wanted = std::min<qint64>({qint64(files.size()), total / kBytesPerThread + 1, kMostHashingThreads,
+                                            qint64(std::max(1u, std::thread::hardware_concurrency()))});
+    std::vector<std::thread> helpers;
+    try {
+        for (qint64 count = 1; count < wanted; ++count)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer helpers, or none: the calling thread hashes what is left.
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    for (size_t index = 0; index < files.size(); ++index) {
+        if (failures[index])
+            return failures[index];
+        scan.entries[files[index].path].sha256 = digests[index];
+    }
+    return std::nullopt;
+}
 
 }
 
@@ -124,8 +192,19 @@ UpdateResult<BundleScan> BundleScan::of(const QString& root)
     const auto folder = ConfinedPath::openFolder(root);
     if (!folder)
         return folder.failure();
+    const int hashingRoot = dup(folder.value());
+    if (hashingRoot < 0) {
+        const int error = errno;
+        close(folder.value());
+        return UpdateFailure::file(error);
+    }
     BundleScan scan;
-    if (const auto failure = Walk(scan).folder(folder.value(), QString(), 0))
+    Walk walk(scan);
+    auto failure = walk.folder(folder.value(), QString(), 0);
+    if (!failure)
+        failure = hashFiles(hashingRoot, walk.files(), scan);
+    close(hashingRoot);
+    if (failure)
         return *failure;
     return scan;
 }

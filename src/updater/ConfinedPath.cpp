@@ -30,7 +30,7 @@ UpdateResult<int> ConfinedPath::openFolder(const QString& path)
     return folder;
 }
 
-UpdateResult<QByteArray> ConfinedPath::read(int root, const QString& relative, qint64 limit)
+UpdateResult<int> ConfinedPath::openFile(int root, const QString& relative)
 {
     const QStringList components = relative.split(u'/');
     int folder = dup(root);
@@ -52,7 +52,21 @@ UpdateResult<QByteArray> ConfinedPath::read(int root, const QString& relative, q
     if (file < 0)
         return openFailure(error);
     struct stat status {};
-    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > limit) {
+    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(file);
+        return UpdateError::invalidPackage;
+    }
+    return file;
+}
+
+UpdateResult<QByteArray> ConfinedPath::read(int root, const QString& relative, qint64 limit)
+{
+    const auto opened = openFile(root, relative);
+    if (!opened)
+        return opened.failure();
+    const int file = opened.value();
+    struct stat status {};
+    if (fstat(file, &status) != 0 || status.st_size > limit) {
         close(file);
         return UpdateError::invalidPackage;
     }

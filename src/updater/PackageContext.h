@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QVariantMap>
 
 namespace tessera {
@@ -10,6 +11,15 @@ namespace tessera {
 struct PackageContext {
     QVariantMap information; // the running application's information values
     QByteArray anchors;      // PEM text of the release anchors
+    QString assessmentTool;  // tessera-spctl, run as the system's assessment policy
+    QString imageTool;       // tessera-hdiutil, run as the system's disk-image tool
+    QString temporary;       // where mount folders are made
+    QString cache;           // the application's cache folder, preferred for staging folders
+
+    // The context of the running application: its bundle's information values, release anchors
+    // and tools in Contents/MacOS/, the system's temporary folder and the user's cache folder
+    // "com.brenvale.tessera".
+    static PackageContext running();
 
     bool operator==(const PackageContext&) const = default;
 };

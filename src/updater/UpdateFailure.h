@@ -5,9 +5,10 @@
 namespace tessera {
 
 // Why an update step failed: one of the updater's own kinds, or an error of the platform passed on
-// as it came (a file error by its errno, a transfer error by its QNetworkReply::NetworkError).
+// as it came (a file error by its errno, a transfer error by its QNetworkReply::NetworkError, a
+// process that could not be started by its QProcess::ProcessError).
 struct UpdateFailure {
-    enum class Origin { updater, file, transfer };
+    enum class Origin { updater, file, transfer, process };
 
     Origin origin = Origin::updater;
     UpdateError error = UpdateError::network;
@@ -16,6 +17,7 @@ struct UpdateFailure {
     static UpdateFailure of(UpdateError error) { return {Origin::updater, error, 0}; }
     static UpdateFailure file(int errnoValue) { return {Origin::file, UpdateError::network, errnoValue}; }
     static UpdateFailure transfer(int networkError) { return {Origin::transfer, UpdateError::network, networkError}; }
+    static UpdateFailure process(int processError) { return {Origin::process, UpdateError::network, processError}; }
 
     bool is(UpdateError kind) const { return origin == Origin::updater && error == kind; }
 
