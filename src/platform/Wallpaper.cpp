@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
@@ -82,6 +83,7 @@ using SettingsPtr = std::unique_ptr<GSettings, GFree<void, unrefObject>>;
 class GSettingsReader {
 public:
     explicit GSettingsReader(const Wallpaper::Environment& environment)
+        : m_system(environment.schemaFolder.isEmpty() && environment.keyfile.isEmpty())
     {
         if (environment.schemaFolder.isEmpty()) {
             GSettingsSchemaSource* source = g_settings_schema_source_get_default();
@@ -108,14 +110,35 @@ public:
         const KeyPtr schemaKey(g_settings_schema_get_key(schema.get(), key));
         if (!g_variant_type_equal(g_settings_schema_key_get_value_type(schemaKey.get()), G_VARIANT_TYPE_STRING))
             return std::nullopt;
-        const SettingsPtr settings(g_settings_new_full(schema.get(), m_backend.get(), nullptr));
-        gchar* value = g_settings_get_string(static_cast<GSettings*>(settings.get()), key);
+        SettingsPtr own;
+        GSettings* settings = m_system ? systemSettings(schema.get()) : nullptr;
+        if (!settings) {
+            own.reset(g_settings_new_full(schema.get(), m_backend.get(), nullptr));
+            settings = static_cast<GSettings*>(own.get());
+        }
+        gchar* value = g_settings_get_string(settings, key);
         QString result = QString::fromUtf8(value);
         g_free(value);
         return result;
     }
 
 private:
+    // The desktop's own settings objects are made once and kept, as for the reduce-motion
+    // setting: each would otherwise subscribe to the settings service anew. Values are still
+    // read fresh at every call.
+    static GSettings* systemSettings(GSettingsSchema* schema)
+    {
+        static QMutex mutex;
+        static QHash<QByteArray, GSettings*> kept;
+        QMutexLocker lock(&mutex);
+        const QByteArray id = g_settings_schema_get_id(schema);
+        GSettings*& settings = kept[id];
+        if (!settings)
+            settings = g_settings_new_full(schema, nullptr, nullptr);
+        return settings;
+    }
+
+    bool m_system;
     SourcePtr m_source;
     BackendPtr m_backend;
 };

@@ -185,7 +185,11 @@ int Backdrop::sizeLimit(double blur)
 
 QImage Backdrop::bitmap(const QString& path, double blur)
 {
-    blur = limited(blur, 0, std::numeric_limits<double>::max());
+    return filtered(thumbnail(path, blur), blur);
+}
+
+QImage Backdrop::thumbnail(const QString& path, double blur)
+{
     // A regular file of bounded size only: a pipe or a device would hang the queue, and every
     // later render with it. Links are followed, as desktops install their pictures through them.
     auto bytes = RegularFile::read(path, kPictureFileLimit, RegularFile::Links::follow);
@@ -197,20 +201,28 @@ QImage Backdrop::bitmap(const QString& path, double blur)
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const int limit = sizeLimit(blur);
-    // Decoders that can (JPEG, SVG) make the smaller picture directly. Qt's allocation limit
-    // turns a picture too large to hold into a failed read.
+    // JPEG and SVG make the smaller picture directly (libjpeg scales while it decodes); the
+    // others read faster whole and scaled afterwards. Qt's allocation limit turns a picture too
+    // large to hold into a failed read.
     const QSize size = reader.size();
-    if (size.isValid())
+    const QByteArray format = reader.format();
+    if (size.isValid() && (format == "jpeg" || format == "svg" || format == "svgz"))
         reader.setScaledSize(fitted(size, limit));
     QImage image = reader.read();
     if (image.isNull())
         return {};
     if (std::max(image.width(), image.height()) > limit)
         image = image.scaled(fitted(image.size(), limit), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (blur < kLeastBlur)
-        return image;
-    const double sigma = image.width() * blur / kBlurWidth;
-    return ImageFilters::saturated(ImageFilters::gaussian(image, sigma), kSaturation);
+    return image;
+}
+
+QImage Backdrop::filtered(const QImage& thumbnail, double blur)
+{
+    blur = limited(blur, 0, std::numeric_limits<double>::max());
+    if (thumbnail.isNull() || blur < kLeastBlur)
+        return thumbnail;
+    const double sigma = thumbnail.width() * blur / kBlurWidth;
+    return ImageFilters::gaussian(thumbnail, sigma, kSaturation);
 }
 
 void Backdrop::paintLayers(QPainter& painter, const QRectF& rect) const

@@ -57,6 +57,9 @@ public:
     // sigma = width × blur / 1512 and saturated by 1.16. A null image when the file cannot be
     // read as a regular file of at most kPictureFileLimit bytes, or not decoded.
     static QImage bitmap(const QString& path, double blur);
+    // The two halves of `bitmap`: the decoded picture at its size limit, and its filters.
+    static QImage thumbnail(const QString& path, double blur);
+    static QImage filtered(const QImage& thumbnail, double blur);
     // The longer side `bitmap` allows for a blur strength.
     static int sizeLimit(double blur);
 

@@ -1,87 +1,242 @@
 #include "ImageFilters.h"
 
+#include <QMutex>
+#include <QThread>
+#include <QThreadPool>
+#include <QWaitCondition>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace tessera {
 namespace {
 
-constexpr double kRedWeight = 0.2126;
-constexpr double kGreenWeight = 0.7152;
-constexpr double kBlueWeight = 0.0722;
+constexpr float kRedWeight = 0.2126f;
+constexpr float kGreenWeight = 0.7152f;
+constexpr float kBlueWeight = 0.0722f;
 
-// One box pass along rows; the row's end values stand in for those beyond it.
-template <int Channels>
-void boxRows(const float* in, float* out, int width, int height, ImageFilters::Box box)
-{
-    const int radius = box.radius;
-    const float weight = float(box.weight);
-    const float scale = 1.0f / float(2 * radius + 1 + 2 * box.weight);
-    const int last = width - 1;
-    const auto at = [last](int x) { return std::clamp(x, 0, last) * Channels; };
-    for (int y = 0; y < height; ++y) {
-        const float* row = in + size_t(y) * width * Channels;
-        float* target = out + size_t(y) * width * Channels;
-        float sum[Channels] = {};
-        for (int k = -radius; k <= radius; ++k)
-            for (int c = 0; c < Channels; ++c)
-                sum[c] += row[at(k) + c];
-        for (int x = 0; x < width; ++x) {
-            const float* before = row + at(x - radius - 1);
-            const float* after = row + at(x + radius + 1);
-            const float* leave = row + at(x - radius);
-            for (int c = 0; c < Channels; ++c) {
-                target[x * Channels + c] = (sum[c] + weight * (before[c] + after[c])) * scale;
-                sum[c] += after[c] - leave[c];
-            }
-        }
-    }
-}
-
-// The same along columns, a whole row of running sums at a time so that memory is read in order.
-void boxColumns(const float* in, float* out, int width, int height, int channels, ImageFilters::Box box, std::vector<float>& sums)
-{
-    const int radius = box.radius;
-    const float weight = float(box.weight);
-    const float scale = 1.0f / float(2 * radius + 1 + 2 * box.weight);
-    const int last = height - 1;
-    const size_t stride = size_t(width) * channels;
-    const auto row = [&](int y) { return in + size_t(std::clamp(y, 0, last)) * stride; };
-    sums.assign(stride, 0.0f);
-    float* sum = sums.data();
-    for (int k = -radius; k <= radius; ++k) {
-        const float* values = row(k);
-        for (size_t i = 0; i < stride; ++i)
-            sum[i] += values[i];
-    }
-    for (int y = 0; y < height; ++y) {
-        const float* before = row(y - radius - 1);
-        const float* after = row(y + radius + 1);
-        const float* leave = row(y - radius);
-        float* target = out + size_t(y) * stride;
-        for (size_t i = 0; i < stride; ++i) {
-            target[i] = (sum[i] + weight * (before[i] + after[i])) * scale;
-            sum[i] += after[i] - leave[i];
-        }
-    }
-}
-
-void boxRows(const float* in, float* out, int width, int height, int channels, ImageFilters::Box box)
-{
-    switch (channels) {
-    case 1: boxRows<1>(in, out, width, height, box); break;
-    case 2: boxRows<2>(in, out, width, height, box); break;
-    case 3: boxRows<3>(in, out, width, height, box); break;
-    default: boxRows<4>(in, out, width, height, box); break;
-    }
-}
+// Columns are blurred in bands this many pixels wide, so that a band and its copy stay in the
+// processor's cache through all three passes; rows are short enough to stay there anyway.
+constexpr int kBandWidth = 16;
+// Rows and bands are shared out among threads in chunks of this many.
+constexpr int kRowsPerChunk = 32;
+constexpr int kBandsPerChunk = 4;
+constexpr int kMaxHelpers = 7;
 
 bool blurs(double sigma) { return std::isfinite(sigma) && sigma >= 0.1; }
+
+float limit(float value, float lower, float upper) { return std::min(std::max(value, lower), upper); }
+
+// Scratch buffers of one thread taking part in a sweep.
+struct Scratch {
+    std::vector<float> a, b, sums;
+};
+
+// Runs work(chunk, scratch) for every chunk, on this thread and on helpers of the global pool.
+// Chunks are claimed one at a time, so the caller finishes alone when no helper gets to start;
+// helpers that start late find nothing left and touch nothing but the shared counters.
+void inParallel(int chunks, const std::function<void(int, Scratch&)>& work)
+{
+    struct Shared {
+        std::atomic<int> next{0};
+        std::atomic<int> done{0};
+        int chunks = 0;
+        const std::function<void(int, Scratch&)>* work = nullptr;
+        QMutex mutex;
+        QWaitCondition finished;
+    };
+    const auto shared = std::make_shared<Shared>();
+    shared->chunks = chunks;
+    shared->work = &work;
+    const auto take = [](Shared& state) {
+        Scratch scratch;
+        for (int chunk = state.next++; chunk < state.chunks; chunk = state.next++) {
+            (*state.work)(chunk, scratch);
+            if (++state.done == state.chunks) {
+                QMutexLocker lock(&state.mutex);
+                state.finished.wakeAll();
+            }
+        }
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int helpers = std::clamp(std::min(pool->maxThreadCount(), QThread::idealThreadCount()) - 1, 0, std::min(kMaxHelpers, chunks - 1));
+    for (int i = 0; i < helpers; ++i)
+        pool->start([shared, take] { take(*shared); });
+    take(*shared);
+    QMutexLocker lock(&shared->mutex);
+    while (shared->done.load() < chunks)
+        shared->finished.wait(&shared->mutex);
+}
+
+// One box pass along a row of `count` pixels of `Channels` interleaved values: the mean of the
+// 2 × radius + 1 values around each one, the next one on either side at `weight`. The end values
+// stand in for those beyond them; away from the ends no index needs limiting.
+template <int Channels>
+inline void advance(float* __restrict target, float* __restrict sum, const float* __restrict before,
+                    const float* __restrict after, const float* __restrict leave, float weight, float scale)
+{
+    for (int c = 0; c < Channels; ++c) {
+        target[c] = (sum[c] + weight * (before[c] + after[c])) * scale;
+        sum[c] += after[c] - leave[c];
+    }
+}
+
+template <int Channels>
+void boxRow(const float* __restrict in, float* __restrict out, int count, const ImageFilters::Box& box)
+{
+    const int radius = box.radius;
+    const float weight = float(box.weight);
+    const float scale = 1.0f / float(2 * radius + 1 + 2 * box.weight);
+    const int last = count - 1;
+    const auto at = [in, last](int i) { return in + std::clamp(i, 0, last) * Channels; };
+    float sum[Channels] = {};
+    for (int k = -radius; k <= radius; ++k)
+        for (int c = 0; c < Channels; ++c)
+            sum[c] += at(k)[c];
+    const int inner0 = std::min(radius + 1, count);
+    const int inner1 = std::max(inner0, count - radius - 1);
+    int i = 0;
+    for (; i < inner0; ++i)
+        advance<Channels>(out + i * Channels, sum, at(i - radius - 1), at(i + radius + 1), at(i - radius), weight, scale);
+    for (; i < inner1; ++i)
+        advance<Channels>(out + i * Channels, sum, in + (i - radius - 1) * Channels, in + (i + radius + 1) * Channels,
+                          in + (i - radius) * Channels, weight, scale);
+    for (; i < count; ++i)
+        advance<Channels>(out + i * Channels, sum, at(i - radius - 1), at(i + radius + 1), at(i - radius), weight, scale);
+}
+
+// The same down the columns of a band `width` floats wide, whose rows lie `inStep` floats apart
+// in `in` and `outStep` apart in `out`: a whole row of running sums at a time, so that memory
+// is read in order and the loops run on vectors.
+void boxBand(const float* in, size_t inStep, float* __restrict out, size_t outStep, int count, int width,
+             const ImageFilters::Box& box, float* __restrict sum)
+{
+    const int radius = box.radius;
+    const float weight = float(box.weight);
+    const float scale = 1.0f / float(2 * radius + 1 + 2 * box.weight);
+    const int last = count - 1;
+    const auto row = [&](int i) { return in + size_t(std::clamp(i, 0, last)) * inStep; };
+    std::fill(sum, sum + width, 0.0f);
+    for (int k = -radius; k <= radius; ++k) {
+        const float* values = row(k);
+        for (int j = 0; j < width; ++j)
+            sum[j] += values[j];
+    }
+    for (int i = 0; i < count; ++i) {
+        const float* __restrict before = row(i - radius - 1);
+        const float* __restrict after = row(i + radius + 1);
+        const float* __restrict leave = row(i - radius);
+        float* __restrict target = out + size_t(i) * outStep;
+        for (int j = 0; j < width; ++j) {
+            target[j] = (sum[j] + weight * (before[j] + after[j])) * scale;
+            sum[j] += after[j] - leave[j];
+        }
+    }
+}
+
+// The blur of a picture in two sweeps: every row through three passes into a middle buffer, then
+// every band of columns through three passes into the sink. `load(y, row)` fills one row of
+// floats; `store(x, width, band)` takes a band of rows of `width` pixels starting at column x.
+// Both are called from several threads at once, for different rows and bands.
+template <int Channels, typename Load, typename Store>
+void blur(int width, int height, const ImageFilters::Box& box, Load load, Store store)
+{
+    const size_t stride = size_t(width) * Channels;
+    const std::unique_ptr<float[]> middle(new float[stride * height]);
+    inParallel((height + kRowsPerChunk - 1) / kRowsPerChunk, [&](int chunk, Scratch& scratch) {
+        scratch.a.resize(stride);
+        scratch.b.resize(stride);
+        for (int y = chunk * kRowsPerChunk; y < std::min(height, (chunk + 1) * kRowsPerChunk); ++y) {
+            load(y, scratch.a.data());
+            boxRow<Channels>(scratch.a.data(), scratch.b.data(), width, box);
+            boxRow<Channels>(scratch.b.data(), scratch.a.data(), width, box);
+            boxRow<Channels>(scratch.a.data(), middle.get() + stride * y, width, box);
+        }
+    });
+    const int bands = (width + kBandWidth - 1) / kBandWidth;
+    inParallel((bands + kBandsPerChunk - 1) / kBandsPerChunk, [&](int chunk, Scratch& scratch) {
+        scratch.a.resize(size_t(kBandWidth) * Channels * height);
+        scratch.b.resize(scratch.a.size());
+        scratch.sums.resize(size_t(kBandWidth) * Channels);
+        for (int band = chunk * kBandsPerChunk; band < std::min(bands, (chunk + 1) * kBandsPerChunk); ++band) {
+            const int x = band * kBandWidth;
+            const int columns = std::min(kBandWidth, width - x);
+            const int step = columns * Channels;
+            float* const sums = scratch.sums.data();
+            // The first pass reads the band straight from the middle buffer.
+            boxBand(middle.get() + size_t(x) * Channels, stride, scratch.a.data(), step, height, step, box, sums);
+            boxBand(scratch.a.data(), step, scratch.b.data(), step, height, step, box, sums);
+            boxBand(scratch.b.data(), step, scratch.a.data(), step, height, step, box, sums);
+            store(x, columns, scratch.a.data());
+        }
+    });
+}
 
 QImage working(const QImage& image)
 {
     return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+}
+
+// Premultiplied colour values moved from their luma by `saturation`, limited to the pixel's
+// alpha. Luma and colour scale alike with alpha, so mixing premultiplied values is exact. Equal
+// channels go through the same arithmetic and so stay equal: greys stay grey.
+inline QRgb pack(float r, float g, float b, float alpha, float saturation)
+{
+    const float grey = kRedWeight * r + kGreenWeight * g + kBlueWeight * b;
+    const auto channel = [&](float value) { return int(limit(grey + saturation * (value - grey), 0.0f, alpha) + 0.5f); };
+    return qRgba(channel(r), channel(g), channel(b), int(alpha + 0.5f));
+}
+
+QImage blurImage(const QImage& source, const ImageFilters::Box& box, float saturation)
+{
+    const int width = source.width();
+    const int height = source.height();
+    QImage result(source.size(), source.format());
+    if (result.isNull())
+        return result;
+    // Raw lines: the workers must not make either image detach.
+    const uchar* const from = source.constBits();
+    uchar* const to = result.bits();
+    const qsizetype fromLine = source.bytesPerLine();
+    const qsizetype toLine = result.bytesPerLine();
+    const bool opaque = !source.hasAlphaChannel();
+    // Four lanes run as one vector, faster than three even for opaque pictures.
+    const auto load = [&](int y, float* row) {
+        const QRgb* pixels = reinterpret_cast<const QRgb*>(from + fromLine * y);
+        for (int x = 0; x < width; ++x, row += 4) {
+            row[0] = float(qRed(pixels[x]));
+            row[1] = float(qGreen(pixels[x]));
+            row[2] = float(qBlue(pixels[x]));
+            row[3] = opaque ? 255.0f : float(qAlpha(pixels[x]));
+        }
+    };
+    const auto store = [&](int x0, int columns, const float* values) {
+        for (int y = 0; y < height; ++y) {
+            QRgb* pixels = reinterpret_cast<QRgb*>(to + toLine * y) + x0;
+            for (int x = 0; x < columns; ++x, values += 4)
+                pixels[x] = pack(values[0], values[1], values[2], opaque ? 255.0f : limit(values[3], 0.0f, 255.0f), saturation);
+        }
+    };
+    blur<4>(width, height, box, load, store);
+    return result;
+}
+
+template <int Channels>
+void blurValues(float* values, int width, int height, const ImageFilters::Box& box)
+{
+    const size_t stride = size_t(width) * Channels;
+    const auto load = [&](int y, float* row) { std::copy(values + stride * y, values + stride * (y + 1), row); };
+    const auto store = [&](int x0, int columns, const float* band) {
+        for (int y = 0; y < height; ++y) {
+            const float* from = band + size_t(y) * columns * Channels;
+            std::copy(from, from + columns * Channels, values + stride * y + size_t(x0) * Channels);
+        }
+    };
+    blur<Channels>(width, height, box, load, store);
 }
 
 }
@@ -110,53 +265,23 @@ void ImageFilters::gaussian(float* values, int width, int height, int channels, 
     if (!values || width <= 0 || height <= 0 || channels < 1 || channels > 4 || !blurs(sigma))
         return;
     const Box pass = box(sigma);
-    std::vector<float> scratch(size_t(width) * height * channels);
-    std::vector<float> sums;
-    // Each pass goes from one buffer to the other; six passes end in `values`.
-    float* a = values;
-    float* b = scratch.data();
-    for (int i = 0; i < 3; ++i) {
-        boxRows(a, b, width, height, channels, pass);
-        std::swap(a, b);
-    }
-    for (int i = 0; i < 3; ++i) {
-        boxColumns(a, b, width, height, channels, pass, sums);
-        std::swap(a, b);
+    switch (channels) {
+    case 1: blurValues<1>(values, width, height, pass); break;
+    case 2: blurValues<2>(values, width, height, pass); break;
+    case 3: blurValues<3>(values, width, height, pass); break;
+    default: blurValues<4>(values, width, height, pass); break;
     }
 }
 
-QImage ImageFilters::gaussian(const QImage& image, double sigma)
+QImage ImageFilters::gaussian(const QImage& image, double sigma, double saturation)
 {
     QImage result = working(image);
-    if (result.isNull() || !blurs(sigma))
+    if (result.isNull())
         return result;
-    const bool opaque = result.format() == QImage::Format_RGB32;
-    const int channels = opaque ? 3 : 4;
-    const int width = result.width();
-    const int height = result.height();
-    std::vector<float> values(size_t(width) * height * channels);
-    for (int y = 0; y < height; ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(result.constScanLine(y));
-        float* target = values.data() + size_t(y) * width * channels;
-        for (int x = 0; x < width; ++x, target += channels) {
-            target[0] = float(qRed(line[x]));
-            target[1] = float(qGreen(line[x]));
-            target[2] = float(qBlue(line[x]));
-            if (!opaque)
-                target[3] = float(qAlpha(line[x]));
-        }
-    }
-    gaussian(values.data(), width, height, channels, sigma);
-    const auto byte = [](float value) { return int(std::clamp(value + 0.5f, 0.0f, 255.0f)); };
-    for (int y = 0; y < height; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        const float* source = values.data() + size_t(y) * width * channels;
-        for (int x = 0; x < width; ++x, source += channels) {
-            const int alpha = opaque ? 255 : byte(source[3]);
-            line[x] = qRgba(std::min(byte(source[0]), alpha), std::min(byte(source[1]), alpha), std::min(byte(source[2]), alpha), alpha);
-        }
-    }
-    return result;
+    if (!blurs(sigma))
+        return saturated(result, saturation);
+    const float amount = std::isfinite(saturation) ? float(saturation) : 1.0f;
+    return blurImage(result, box(sigma), amount);
 }
 
 QImage ImageFilters::saturated(const QImage& image, double amount)
@@ -165,18 +290,12 @@ QImage ImageFilters::saturated(const QImage& image, double amount)
     if (result.isNull() || amount == 1.0 || !std::isfinite(amount))
         return result;
     const float s = float(amount);
-    const auto channel = [s](float value, float grey, int limit) {
-        return int(std::clamp(grey + s * (value - grey) + 0.5f, 0.0f, float(limit)));
-    };
+    const int width = result.width();
     for (int y = 0; y < result.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        for (int x = 0; x < result.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const QRgb pixel = line[x];
-            const float r = float(qRed(pixel)), g = float(qGreen(pixel)), b = float(qBlue(pixel));
-            // Premultiplied values scale luma and colour alike, so the mix stays exact.
-            const float grey = float(kRedWeight) * r + float(kGreenWeight) * g + float(kBlueWeight) * b;
-            const int alpha = qAlpha(pixel);
-            line[x] = qRgba(channel(r, grey, alpha), channel(g, grey, alpha), channel(b, grey, alpha), alpha);
+            line[x] = pack(float(qRed(pixel)), float(qGreen(pixel)), float(qBlue(pixel)), float(qAlpha(pixel)), s);
         }
     }
     return result;

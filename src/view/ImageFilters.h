@@ -25,9 +25,10 @@ public:
     // Blurs `count` rows of `width` pixels of `channels` (1 to 4) interleaved values in place.
     static void gaussian(float* values, int width, int height, int channels, double sigma);
 
-    // The image blurred with `sigma` in pixels; premultiplied, and opaque when the image is.
-    // A sigma below 0.1 (or not finite) changes nothing but the format.
-    static QImage gaussian(const QImage& image, double sigma);
+    // The image blurred with `sigma` in pixels, then saturated by `saturation` (as `saturated`
+    // does, in the same sweep); premultiplied, and opaque when the image is. A sigma below 0.1
+    // (or not finite) blurs nothing.
+    static QImage gaussian(const QImage& image, double sigma, double saturation = 1.0);
 
     // Moves every colour away from its grey (amount > 1) or towards it (amount < 1); greys stay.
     static QImage saturated(const QImage& image, double amount);

@@ -114,8 +114,10 @@ TEST_F(GSettingsWallpaper, AMissingOrMistypedSchemaGivesNothing)
     QDir().mkpath(environment.schemaFolder);
     EXPECT_EQ(Wallpaper::desktopPicture({}, environment), std::nullopt);
 
-    // The test's data folders hold no desktop schema either.
+    // The test's data folders hold no desktop schema either, whatever the backend.
     environment.schemaFolder.clear();
+    EXPECT_EQ(Wallpaper::desktopPicture({}, environment), std::nullopt);
+    environment.keyfile.clear();
     EXPECT_EQ(Wallpaper::desktopPicture({}, environment), std::nullopt);
 
     environment.schemaFolder = compile(kFixtures + "/mistyped");

@@ -435,17 +435,26 @@ TEST_F(Bitmap, APipeAsTheDesktopPictureShowsTheFallbackAndTheQueueGoesOn)
 
 TEST(ImageFilters, AFlatImageStaysFlatToItsEdges)
 {
-    for (const QColor colour : {QColor(90, 140, 200), QColor(0, 0, 0), QColor(255, 255, 255), QColor(40, 80, 120, 128)}) {
-        QImage image(90, 60, QImage::Format_ARGB32_Premultiplied);
-        image.fill(colour);
-        for (const double sigma : {0.5, 4.0, 17.2, 46.8}) {
-            const QImage blurred = ImageFilters::gaussian(image, sigma);
-            ASSERT_EQ(blurred.size(), image.size());
-            bool flat = true;
-            for (int y = 0; y < image.height() && flat; ++y)
-                for (int x = 0; x < image.width() && flat; ++x)
-                    flat = blurred.pixel(x, y) == image.pixel(x, y);
-            EXPECT_TRUE(flat) << colour.name(QColor::HexArgb).toStdString() << " sigma " << sigma;
+    for (const QColor colour : {QColor(90, 140, 200), QColor(0, 0, 0), QColor(255, 255, 255), QColor(128, 128, 128), QColor(40, 80, 120, 128)}) {
+        for (const QSize size : {QSize(90, 60), QSize(1, 1), QSize(3, 200)}) {
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(colour);
+            // Blurred and saturated in one sweep, a flat picture is the saturated picture.
+            const QImage saturated = ImageFilters::saturated(image, 1.16);
+            for (const double sigma : {0.5, 4.0, 17.2, 46.8}) {
+                SCOPED_TRACE(colour.name(QColor::HexArgb).toStdString() + " " + std::to_string(size.width()) + " sigma " + std::to_string(sigma));
+                const QImage blurred = ImageFilters::gaussian(image, sigma);
+                const QImage both = ImageFilters::gaussian(image, sigma, 1.16);
+                ASSERT_EQ(blurred.size(), image.size());
+                bool flat = true, same = true;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x) {
+                        flat = flat && blurred.pixel(x, y) == image.pixel(x, y);
+                        same = same && both.pixel(x, y) == saturated.pixel(x, y);
+                    }
+                EXPECT_TRUE(flat);
+                EXPECT_TRUE(same);
+            }
         }
     }
 }
