@@ -5,6 +5,11 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -191,6 +196,35 @@ inline QRgb pack(float r, float g, float b, float alpha, float saturation)
     return qRgba(channel(r), channel(g), channel(b), int(alpha + 0.5f));
 }
 
+// `pack` for `count` pixels of four floats (red, green, blue, alpha), four at a time where the
+// processor has vectors, with the same operations in the same order so the results agree.
+void packRun(const float* values, QRgb* out, int count, float saturation, bool opaque)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 full = _mm_set1_ps(255.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 amount = _mm_set1_ps(saturation);
+    const __m128 red = _mm_set1_ps(kRedWeight), green = _mm_set1_ps(kGreenWeight), blue = _mm_set1_ps(kBlueWeight);
+    for (; x + 4 <= count; x += 4, values += 16) {
+        __m128 r = _mm_loadu_ps(values), g = _mm_loadu_ps(values + 4), b = _mm_loadu_ps(values + 8), a = _mm_loadu_ps(values + 12);
+        _MM_TRANSPOSE4_PS(r, g, b, a); // from four pixels to four channels
+        const __m128 alpha = opaque ? full : _mm_min_ps(_mm_max_ps(a, zero), full);
+        const __m128 grey = _mm_add_ps(_mm_add_ps(_mm_mul_ps(red, r), _mm_mul_ps(green, g)), _mm_mul_ps(blue, b));
+        const auto channel = [&](__m128 value) {
+            const __m128 moved = _mm_add_ps(grey, _mm_mul_ps(amount, _mm_sub_ps(value, grey)));
+            return _mm_cvttps_epi32(_mm_add_ps(_mm_min_ps(_mm_max_ps(moved, zero), alpha), half));
+        };
+        const __m128i pixels = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_cvttps_epi32(_mm_add_ps(alpha, half)), 24), _mm_slli_epi32(channel(r), 16)),
+                                            _mm_or_si128(_mm_slli_epi32(channel(g), 8), channel(b)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), pixels);
+    }
+#endif
+    for (; x < count; ++x, values += 4)
+        out[x] = pack(values[0], values[1], values[2], opaque ? 255.0f : limit(values[3], 0.0f, 255.0f), saturation);
+}
+
 QImage blurImage(const QImage& source, const ImageFilters::Box& box, float saturation)
 {
     const int width = source.width();
@@ -215,11 +249,8 @@ QImage blurImage(const QImage& source, const ImageFilters::Box& box, float satur
         }
     };
     const auto store = [&](int x0, int columns, const float* values) {
-        for (int y = 0; y < height; ++y) {
-            QRgb* pixels = reinterpret_cast<QRgb*>(to + toLine * y) + x0;
-            for (int x = 0; x < columns; ++x, values += 4)
-                pixels[x] = pack(values[0], values[1], values[2], opaque ? 255.0f : limit(values[3], 0.0f, 255.0f), saturation);
-        }
+        for (int y = 0; y < height; ++y, values += size_t(columns) * 4)
+            packRun(values, reinterpret_cast<QRgb*>(to + toLine * y) + x0, columns, saturation, opaque);
     };
     blur<4>(width, height, box, load, store);
     return result;
@@ -289,14 +320,18 @@ QImage ImageFilters::saturated(const QImage& image, double amount)
     QImage result = working(image);
     if (result.isNull() || amount == 1.0 || !std::isfinite(amount))
         return result;
-    const float s = float(amount);
     const int width = result.width();
+    const bool opaque = !result.hasAlphaChannel();
+    std::vector<float> row(size_t(width) * 4);
     for (int y = 0; y < result.height(); ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(result.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const QRgb pixel = line[x];
-            line[x] = pack(float(qRed(pixel)), float(qGreen(pixel)), float(qBlue(pixel)), float(qAlpha(pixel)), s);
+            row[4 * x] = float(qRed(line[x]));
+            row[4 * x + 1] = float(qGreen(line[x]));
+            row[4 * x + 2] = float(qBlue(line[x]));
+            row[4 * x + 3] = float(qAlpha(line[x]));
         }
+        packRun(row.data(), line, width, float(amount), opaque);
     }
     return result;
 }

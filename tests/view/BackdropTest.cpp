@@ -235,6 +235,47 @@ TEST_F(BackdropTest, ShadeAlphasAreLimited)
     EXPECT_EQ(renders.calls().size(), 0u) << "the gradient needs no render";
 }
 
+TEST_F(BackdropTest, ThePictureFillsTheBoundsInProportionAtTheDevicesRatio)
+{
+    // A wide picture in a square view: the middle half shows, the green outer bands are cut off.
+    QImage wide(400, 200, QImage::Format_RGB32);
+    {
+        QPainter painter(&wide);
+        painter.fillRect(0, 0, 200, 200, Qt::red);
+        painter.fillRect(200, 0, 200, 200, Qt::blue);
+        painter.fillRect(0, 0, 60, 200, Qt::green);
+        painter.fillRect(340, 0, 60, 200, Qt::green);
+    }
+    desktopPicture = desktop;
+    Backdrop backdrop([&](const QString&, double) { return wide; }, [this](const QPointer<QScreen>&) { return desktopPicture; });
+    backdrop.setFrame({0, 0, 100, 100});
+    Flipped::layoutMarked();
+    EXPECT_EQ(backdrop.layerFrame(), QRectF(0, 0, 100, 100));
+    settings.shade = 0;
+    backdrop.configure(nullptr, settings);
+    ASSERT_TRUE(settle(backdrop));
+    for (const int ratio : {1, 2}) {
+        QImage target(QSize(100, 100) * ratio, QImage::Format_ARGB32_Premultiplied);
+        target.setDevicePixelRatio(ratio);
+        target.fill(Qt::black);
+        QPainter painter(&target);
+        backdrop.paint(&painter, nullptr, nullptr);
+        painter.end();
+        const QColor left = target.pixelColor(1, 50 * ratio), right = target.pixelColor(100 * ratio - 2, 50 * ratio);
+        EXPECT_GT(left.red(), 180) << ratio;
+        EXPECT_LT(left.green(), 40) << ratio;
+        EXPECT_GT(right.blue(), 180) << ratio;
+        EXPECT_LT(right.green(), 40) << ratio;
+        // The shade darkens a little, most at the top.
+        EXPECT_LT(target.pixelColor(1, 1).red(), target.pixelColor(1, 50 * ratio).red()) << ratio;
+    }
+
+    // The layers follow a new size at the next layout.
+    backdrop.setFrame({0, 0, 300, 120});
+    Flipped::layoutMarked();
+    EXPECT_EQ(backdrop.layerFrame(), QRectF(0, 0, 300, 120));
+}
+
 TEST_F(BackdropTest, PicturesComeFromTheChoiceTheDesktopOrTheDefaults)
 {
     const std::optional<QString> resources = Bundle::main().resourcePath(QString("Pictures"));
@@ -497,14 +538,18 @@ TEST(ImageFilters, APointSpreadsWithTheSigmaAsked)
 
 TEST(ImageFilters, SaturationRaisesChromaAndKeepsGreysGrey)
 {
+    // One row, long enough for both the four-pixel steps and the pixels left over.
     const QColor colours[] = {QColor(128, 128, 128), QColor(0, 0, 0), QColor(255, 255, 255), QColor(200, 100, 50),
-                              QColor(40, 90, 200), QColor(120, 140, 110)};
-    for (const QColor& colour : colours) {
-        QImage image(2, 2, QImage::Format_RGB32);
-        image.fill(colour);
-        const QColor out = ImageFilters::saturated(image, 1.16).pixelColor(1, 1);
-        const auto chroma = [](const QColor& c) { return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}); };
-        const auto luma = [](const QColor& c) { return 0.2126 * c.red() + 0.7152 * c.green() + 0.0722 * c.blue(); };
+                              QColor(40, 90, 200), QColor(120, 140, 110), QColor(17, 17, 17)};
+    QImage image(std::size(colours), 1, QImage::Format_RGB32);
+    for (int x = 0; x < image.width(); ++x)
+        image.setPixelColor(x, 0, colours[x]);
+    const QImage saturated = ImageFilters::saturated(image, 1.16);
+    const auto chroma = [](const QColor& c) { return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}); };
+    const auto luma = [](const QColor& c) { return 0.2126 * c.red() + 0.7152 * c.green() + 0.0722 * c.blue(); };
+    for (int x = 0; x < image.width(); ++x) {
+        const QColor colour = colours[x];
+        const QColor out = saturated.pixelColor(x, 0);
         SCOPED_TRACE(colour.name().toStdString());
         if (chroma(colour) == 0) {
             EXPECT_EQ(out, colour);
