@@ -51,6 +51,72 @@ std::optional<QString> localPath(const QString& text)
     return std::nullopt;
 }
 
+// One picture of a set made for several screen sizes.
+struct Sized {
+    QString path;
+    QSize size;
+};
+
+// The picture that suits a screen: the smallest that covers it, else the largest.
+std::optional<QString> fitting(const QList<Sized>& pictures, QSize screen)
+{
+    std::optional<QString> covering, largest;
+    qint64 coveringArea = std::numeric_limits<qint64>::max(), largestArea = -1;
+    for (const Sized& picture : pictures) {
+        const qint64 area = qint64(picture.size.width()) * picture.size.height();
+        if (screen.isValid() && picture.size.width() >= screen.width() && picture.size.height() >= screen.height()
+            && area < coveringArea) {
+            covering = picture.path;
+            coveringArea = area;
+        }
+        if (area > largestArea) {
+            largest = picture.path;
+            largestArea = area;
+        }
+    }
+    return covering ? covering : largest;
+}
+
+// GNOME may name a background description instead of a picture (Debian's own does): its first
+// still picture, one file or a set of sizes.
+std::optional<QString> describedPicture(const QString& path, QSize screen)
+{
+    const auto bytes = readSettingsFile(path);
+    if (!bytes)
+        return std::nullopt;
+    QXmlStreamReader xml(*bytes);
+    QStringList elements;
+    QList<Sized> sizes;
+    QString file;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            elements.append(xml.name().toString());
+            const QString place = elements.join(QLatin1Char('/'));
+            if (place == QLatin1String("background/static/file/size")) {
+                const QSize size(xml.attributes().value(QLatin1String("width")).toInt(), xml.attributes().value(QLatin1String("height")).toInt());
+                if (const auto picture = localPath(xml.readElementText()))
+                    sizes.append({*picture, size});
+                elements.removeLast();
+            } else if (place == QLatin1String("background/static/file")) {
+                file.clear();
+            }
+        } else if (token == QXmlStreamReader::Characters && elements.join(QLatin1Char('/')) == QLatin1String("background/static/file")) {
+            file += xml.text();
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (elements.join(QLatin1Char('/')) == QLatin1String("background/static/file")) {
+                if (!sizes.isEmpty())
+                    return fitting(sizes, screen);
+                if (const auto picture = localPath(file))
+                    return picture;
+            }
+            if (!elements.isEmpty())
+                elements.removeLast();
+        }
+    }
+    return std::nullopt;
+}
+
 // ---- GSettings (GNOME and the desktops built like it)
 
 struct GSettingsPlace {
@@ -143,17 +209,20 @@ private:
     BackendPtr m_backend;
 };
 
-std::optional<QString> gsettingsPicture(const GSettingsPlace& place, const Wallpaper::Environment& environment)
+std::optional<QString> gsettingsPicture(const GSettingsPlace& place, const Wallpaper::Screen& screen,
+                                        const Wallpaper::Environment& environment)
 {
     const GSettingsReader reader(environment);
-    if (place.darkKey && reader.text("org.gnome.desktop.interface", "color-scheme") == QLatin1String("prefer-dark")) {
+    std::optional<QString> path;
+    if (place.darkKey && reader.text("org.gnome.desktop.interface", "color-scheme") == QLatin1String("prefer-dark"))
         if (const auto dark = reader.text(place.schema, place.darkKey))
-            if (const auto path = localPath(*dark))
-                return path;
-    }
-    if (const auto value = reader.text(place.schema, place.key))
-        return localPath(*value);
-    return std::nullopt;
+            path = localPath(*dark);
+    if (!path)
+        if (const auto value = reader.text(place.schema, place.key))
+            path = localPath(*value);
+    if (path && path->endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        return describedPicture(*path, screen.pixels);
+    return path;
 }
 
 // ---- KDE Plasma
@@ -235,8 +304,8 @@ const QStringList& imageSuffixes()
     return suffixes;
 }
 
-// The image of a wallpaper package that suits the screen: the smallest of those named
-// "<width>x<height>" that covers it, else the largest; a package without sizes gives its first image.
+// The image of a wallpaper package that suits the screen, among those named "<width>x<height>";
+// a package without sizes gives its first image.
 std::optional<QString> packageImage(const QString& folder, QSize screen)
 {
     const QDir images(folder + QStringLiteral("/contents/images"));
@@ -247,28 +316,15 @@ std::optional<QString> packageImage(const QString& folder, QSize screen)
     if (files.isEmpty())
         return std::nullopt;
     static const QRegularExpression sized(QStringLiteral("^(\\d+)x(\\d+)$"));
-    std::optional<QString> covering, largest;
-    qint64 coveringArea = std::numeric_limits<qint64>::max(), largestArea = -1;
+    QList<Sized> pictures;
     for (const QString& file : files) {
         const QRegularExpressionMatch match = sized.match(QFileInfo(file).completeBaseName());
-        if (!match.hasMatch())
-            continue;
-        const qint64 width = match.captured(1).toLongLong(), height = match.captured(2).toLongLong();
-        const qint64 area = width * height;
-        if (screen.isValid() && width >= screen.width() && height >= screen.height() && area < coveringArea) {
-            covering = file;
-            coveringArea = area;
-        }
-        if (area > largestArea) {
-            largest = file;
-            largestArea = area;
-        }
+        if (match.hasMatch())
+            pictures.append({file, QSize(match.captured(1).toInt(), match.captured(2).toInt())});
     }
-    if (covering)
-        return covering;
-    if (largest)
-        return largest;
-    return files.first();
+    if (pictures.isEmpty())
+        return files.first();
+    return fitting(pictures, screen);
 }
 
 std::optional<QString> plasmaPicture(const Wallpaper::Screen& screen, const Wallpaper::Environment& environment)
@@ -422,10 +478,10 @@ std::optional<QString> Wallpaper::desktopPicture(const Screen& screen, const Env
     if (names(desktops, QLatin1String("XFCE")))
         return xfcePicture(screen, environment);
     if (names(desktops, QLatin1String("X-Cinnamon")) || names(desktops, QLatin1String("Cinnamon")))
-        return gsettingsPicture(kCinnamon, environment);
+        return gsettingsPicture(kCinnamon, screen, environment);
     if (names(desktops, QLatin1String("MATE")))
-        return gsettingsPicture(kMate, environment);
-    return gsettingsPicture(kGnome, environment);
+        return gsettingsPicture(kMate, screen, environment);
+    return gsettingsPicture(kGnome, screen, environment);
 }
 
 }

@@ -62,7 +62,18 @@ protected:
 TEST_F(GSettingsWallpaper, ReadsTheDesktopsKeysAndTheDarkVariantWhenDarkIsPreferred)
 {
     environment.schemaFolder = compile(kFixtures);
-    environment.keyfile = folder.path() + "/keyfile";
+    // Background descriptions, as Debian's GNOME names them instead of a picture.
+    const QByteArray sizes = QFile::encodeName(folder.path() + "/sizes.xml");
+    write(sizes, "<background>\n  <static>\n    <duration>8640000.0</duration>\n    <file>\n"
+                 "      <size width=\"1280\" height=\"720\">/pictures/1280x720.svg</size>\n"
+                 "      <size width=\"3840\" height=\"2160\">/pictures/3840x2160.svg</size>\n"
+                 "      <size width=\"1920\" height=\"1080\">/pictures/1920x1080.svg</size>\n"
+                 "    </file>\n  </static>\n</background>\n");
+    const QByteArray single = QFile::encodeName(folder.path() + "/single.xml");
+    write(single, "<background><starttime><year>2024</year></starttime>"
+                  "<static><duration>60</duration><file> /pictures/morning.jpg </file></static>"
+                  "<transition><duration>5</duration><from>/pictures/morning.jpg</from><to>/pictures/noon.jpg</to></transition>"
+                  "<static><duration>60</duration><file>/pictures/noon.jpg</file></static></background>");
     struct Case {
         const char* name;
         const char* desktop;
@@ -91,6 +102,8 @@ TEST_F(GSettingsWallpaper, ReadsTheDesktopsKeysAndTheDarkVariantWhenDarkIsPrefer
          "[org/cinnamon/desktop/background]\npicture-uri='file:///pictures/cinnamon.jpg'\n",
          "/pictures/cinnamon.jpg"},
         {"MATE names a path", "MATE", "[org/mate/desktop/background]\npicture-filename='/pictures/mate.png'\n", "/pictures/mate.png"},
+        {"a description with sizes", "GNOME", "[org/gnome/desktop/background]\npicture-uri='file://" + sizes + "'\n", "/pictures/1920x1080.svg"},
+        {"a description of a day", "GNOME", "[org/gnome/desktop/background]\npicture-uri='file://" + single + "'\n", "/pictures/morning.jpg"},
         {"nothing set", "GNOME", "", std::nullopt},
         {"not a local file", "GNOME", "[org/gnome/desktop/background]\npicture-uri='https://example.invalid/a.jpg'\n", std::nullopt},
     };
