@@ -263,9 +263,11 @@ void Backdrop::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const QSize pixels = (rect.size() * ratio).toSize();
     if (!m_cacheValid || m_cache.size() != pixels || m_cache.devicePixelRatio() != ratio) {
-        QImage cache(pixels, QImage::Format_ARGB32_Premultiplied);
+        // The fallback is opaque and lies under everything, so the layers together are too, and
+        // an opaque cache is copied rather than blended.
+        QImage cache(pixels, QImage::Format_RGB32);
         cache.setDevicePixelRatio(ratio);
-        cache.fill(Qt::transparent);
+        cache.fill(fallbackColors()[2]); // for a partly covered edge pixel
         QPainter composer(&cache);
         paintLayers(composer, QRectF(QPointF(), rect.size()));
         composer.end();

@@ -10,8 +10,12 @@
 #include <xmmintrin.h>
 #endif
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <new>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -35,6 +39,37 @@ constexpr int kMaxHelpers = 7;
 bool blurs(double sigma) { return std::isfinite(sigma) && sigma >= 0.1; }
 
 float limit(float value, float lower, float upper) { return std::min(std::max(value, lower), upper); }
+
+// A buffer of floats for a whole picture, left uninitialised. On large pages where the system
+// gives them: the columns are read a row apart, and small pages would make nearly every read
+// miss the address cache, besides costing a fault for every 4 KiB first written.
+class LargeBuffer {
+public:
+    explicit LargeBuffer(size_t count)
+    {
+        const size_t bytes = std::max<size_t>(count * sizeof(float), 1);
+        if (bytes < 2 * kLargePage) {
+            m_data = static_cast<float*>(std::malloc(bytes));
+            return;
+        }
+        const size_t whole = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+        m_data = static_cast<float*>(std::aligned_alloc(kLargePage, whole));
+#if defined(MADV_HUGEPAGE)
+        if (m_data)
+            ::madvise(m_data, whole, MADV_HUGEPAGE);
+#endif
+    }
+    ~LargeBuffer() { std::free(m_data); }
+    LargeBuffer(const LargeBuffer&) = delete;
+    LargeBuffer& operator=(const LargeBuffer&) = delete;
+
+    // Null when the memory could not be had.
+    float* get() const { return m_data; }
+
+private:
+    static constexpr size_t kLargePage = 2 * 1024 * 1024;
+    float* m_data = nullptr;
+};
 
 // Scratch buffers of one thread taking part in a sweep.
 struct Scratch {
@@ -146,12 +181,15 @@ void boxBand(const float* in, size_t inStep, float* __restrict out, size_t outSt
 // The blur of a picture in two sweeps: every row through three passes into a middle buffer, then
 // every band of columns through three passes into the sink. `load(y, row)` fills one row of
 // floats; `store(x, width, band)` takes a band of rows of `width` pixels starting at column x.
-// Both are called from several threads at once, for different rows and bands.
+// Both are called from several threads at once, for different rows and bands. False when the
+// memory for the middle buffer could not be had; nothing was stored then.
 template <int Channels, typename Load, typename Store>
-void blur(int width, int height, const ImageFilters::Box& box, Load load, Store store)
+bool blur(int width, int height, const ImageFilters::Box& box, Load load, Store store)
 {
     const size_t stride = size_t(width) * Channels;
-    const std::unique_ptr<float[]> middle(new float[stride * height]);
+    const LargeBuffer middle(stride * height);
+    if (!middle.get())
+        return false;
     inParallel((height + kRowsPerChunk - 1) / kRowsPerChunk, [&](int chunk, Scratch& scratch) {
         scratch.a.resize(stride);
         scratch.b.resize(stride);
@@ -179,6 +217,7 @@ void blur(int width, int height, const ImageFilters::Box& box, Load load, Store 
             store(x, columns, scratch.a.data());
         }
     });
+    return true;
 }
 
 QImage working(const QImage& image)
@@ -252,12 +291,13 @@ QImage blurImage(const QImage& source, const ImageFilters::Box& box, float satur
         for (int y = 0; y < height; ++y, values += size_t(columns) * 4)
             packRun(values, reinterpret_cast<QRgb*>(to + toLine * y) + x0, columns, saturation, opaque);
     };
-    blur<4>(width, height, box, load, store);
+    if (!blur<4>(width, height, box, load, store))
+        return {};
     return result;
 }
 
 template <int Channels>
-void blurValues(float* values, int width, int height, const ImageFilters::Box& box)
+bool blurValues(float* values, int width, int height, const ImageFilters::Box& box)
 {
     const size_t stride = size_t(width) * Channels;
     const auto load = [&](int y, float* row) { std::copy(values + stride * y, values + stride * (y + 1), row); };
@@ -267,7 +307,7 @@ void blurValues(float* values, int width, int height, const ImageFilters::Box& b
             std::copy(from, from + columns * Channels, values + stride * y + size_t(x0) * Channels);
         }
     };
-    blur<Channels>(width, height, box, load, store);
+    return blur<Channels>(width, height, box, load, store);
 }
 
 }
@@ -291,16 +331,16 @@ ImageFilters::Box ImageFilters::box(double sigma)
     return {radius, std::clamp(weight, 0.0, 1.0)};
 }
 
-void ImageFilters::gaussian(float* values, int width, int height, int channels, double sigma)
+bool ImageFilters::gaussian(float* values, int width, int height, int channels, double sigma)
 {
     if (!values || width <= 0 || height <= 0 || channels < 1 || channels > 4 || !blurs(sigma))
-        return;
+        return true;
     const Box pass = box(sigma);
     switch (channels) {
-    case 1: blurValues<1>(values, width, height, pass); break;
-    case 2: blurValues<2>(values, width, height, pass); break;
-    case 3: blurValues<3>(values, width, height, pass); break;
-    default: blurValues<4>(values, width, height, pass); break;
+    case 1: return blurValues<1>(values, width, height, pass);
+    case 2: return blurValues<2>(values, width, height, pass);
+    case 3: return blurValues<3>(values, width, height, pass);
+    default: return blurValues<4>(values, width, height, pass);
     }
 }
 

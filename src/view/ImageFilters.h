@@ -22,12 +22,13 @@ public:
     // The box each of the three passes uses for `sigma`; nothing to do below sigma 0.1.
     static Box box(double sigma);
 
-    // Blurs `count` rows of `width` pixels of `channels` (1 to 4) interleaved values in place.
-    static void gaussian(float* values, int width, int height, int channels, double sigma);
+    // Blurs `count` rows of `width` pixels of `channels` (1 to 4) interleaved values in place;
+    // false, with the values unchanged, when the memory for the work cannot be had.
+    static bool gaussian(float* values, int width, int height, int channels, double sigma);
 
     // The image blurred with `sigma` in pixels, then saturated by `saturation` (as `saturated`
     // does, in the same sweep); premultiplied, and opaque when the image is. A sigma below 0.1
-    // (or not finite) blurs nothing.
+    // (or not finite) blurs nothing. A null image when the memory for the work cannot be had.
     static QImage gaussian(const QImage& image, double sigma, double saturation = 1.0);
 
     // Moves every colour away from its grey (amount > 1) or towards it (amount < 1); greys stay.

@@ -521,7 +521,7 @@ TEST(ImageFilters, APointSpreadsWithTheSigmaAsked)
         std::vector<float> plane(size_t(side) * side, 0.0f);
         const int centre = side / 2;
         plane[size_t(centre) * side + centre] = 1.0f;
-        ImageFilters::gaussian(plane.data(), side, side, 1, sigma);
+        ASSERT_TRUE(ImageFilters::gaussian(plane.data(), side, side, 1, sigma));
         double total = 0, across = 0, along = 0;
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
