@@ -1,17 +1,14 @@
 // One frame of the animator with a page in editing mode: 35 wiggling tiles, the page strip
 // moving and a fade running, on a manual clock advanced by one frame per iteration.
 #include "platform/ManualClock.h"
-#include "platform/System.h"
 #include "view/Animator.h"
 #include "view/Flipped.h"
 #include "view/Motion.h"
 
-#include <QApplication>
 #include <QGraphicsScene>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -85,15 +82,4 @@ BENCHMARK(BM_TickOutsideAScene)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickInAnIndexedScene)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickInAnUnindexedScene)->Unit(benchmark::kMicrosecond);
 
-}
-
-int main(int argc, char** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    System::overrideReduceMotion(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }

@@ -30,16 +30,24 @@ private:
 
 }
 
-std::variant<QByteArray, RegularFile::Failure> RegularFile::read(const QString& path, qint64 limit)
+std::variant<QByteArray, RegularFile::Failure> RegularFile::read(const QString& path, qint64 limit, Links links)
 {
     const QByteArray encoded = path.toLocal8Bit();
     if (encoded.isEmpty() || encoded.contains('\0'))
         return Failure::unreadable;
 
-    // O_NOFOLLOW refuses a link in the last component; O_NONBLOCK keeps a pipe put in the file's
-    // place from blocking the open. The type is checked on the opened descriptor, so nothing can
-    // be swapped in between the check and the read.
-    Descriptor file(::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    // Devices are not even opened (opening some has effects). O_NOFOLLOW refuses a link in the
+    // last component; O_NONBLOCK keeps a pipe put in the file's place from blocking the open. The
+    // type is checked again on the opened descriptor, so nothing can be swapped in between the
+    // check and the read.
+    struct stat before {};
+    const int looked = links == Links::refuse ? ::lstat(encoded.constData(), &before) : ::stat(encoded.constData(), &before);
+    if (looked != 0)
+        return Failure::unreadable;
+    if (!S_ISREG(before.st_mode))
+        return Failure::notRegular;
+    const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
+    Descriptor file(::open(encoded.constData(), O_RDONLY | noFollow | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0)
         return errno == ELOOP ? Failure::notRegular : Failure::unreadable;
 

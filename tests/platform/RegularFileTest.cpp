@@ -48,5 +48,15 @@ TEST(RegularFile, ReadsRegularFilesUpToTheLimitAndRefusesEverythingElse)
     };
     for (const Case& c : cases)
         EXPECT_EQ(RegularFile::read(dir + "/" + c.name, c.limit), c.expected) << c.name;
+
+    // Followed links reach the file they name, which must still be regular.
+    QFile::link(dir + "/pipe", dir + "/pipe-link");
+    QFile::link(dir + "/folder", dir + "/folder-link");
+    using Result = std::variant<QByteArray, Failure>;
+    const auto follow = [&](const char* name) { return RegularFile::read(dir + "/" + name, 100, RegularFile::Links::follow); };
+    EXPECT_EQ(follow("link"), Result(QByteArray("0123456789")));
+    EXPECT_EQ(follow("pipe-link"), Result(Failure::notRegular));
+    EXPECT_EQ(follow("folder-link"), Result(Failure::notRegular));
+    EXPECT_EQ(follow("missing"), Result(Failure::unreadable));
     EXPECT_EQ(RegularFile::read(QString(), 10), (std::variant<QByteArray, Failure>(Failure::unreadable)));
 }
