@@ -92,18 +92,30 @@ void Grid::fit(qint64 capacity)
 void Grid::retain(const QSet<QString>& ids, qint64 capacity)
 {
     QSet<QString> keptApps;
+    keptApps.reserve(ids.size());
     QSet<QString> keptFolders;
+    // Whether the application is listed and not kept yet; it counts as kept from then on.
+    const auto keep = [&](const QString& id) {
+        if (!ids.contains(id))
+            return false;
+        const qsizetype before = keptApps.size();
+        keptApps.insert(id);
+        return keptApps.size() != before;
+    };
     for (auto& page : pages) {
         QList<Tile> rebuilt;
         rebuilt.reserve(page.size());
         for (const Tile& tile : page) {
-            QList<QString> kept;
-            for (const QString& member : tile.members()) {
-                if (ids.contains(member) && !keptApps.contains(member)) {
-                    keptApps.insert(member);
-                    kept.append(member);
-                }
+            // Application tiles are most of a grid; they take the short way.
+            if (!tile.isFolder()) {
+                if (keep(tile.id))
+                    rebuilt.append(tile.children.isEmpty() && !tile.automaticTitle ? tile : Tile::app(tile.id));
+                continue;
             }
+            QList<QString> kept;
+            for (const QString& member : tile.children)
+                if (keep(member))
+                    kept.append(member);
             if (kept.isEmpty())
                 continue;
             if (kept.size() == 1) {

@@ -23,6 +23,10 @@ struct LibraryFile {
     QMap<QString, Activity> activity; // by application id
     std::optional<LayoutReserve> reserve;
 
+    // Brings the layout in step with a new catalog after a scan at `now` (seconds since 1970),
+    // keeping the grid in reserve while applications of it are missing.
+    void rescan(const Catalog& catalog, double now);
+
     bool operator==(const LibraryFile&) const = default;
 };
 

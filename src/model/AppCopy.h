@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace tessera {
+
+// One installed bundle of an application.
+struct AppCopy {
+    QUrl url;          // the ".app" folder as the scan found it, links not resolved
+    QString version;   // "CFBundleShortVersionString", empty when missing
+    double modified = 0; // content modification, seconds since 1970; 0 when unreadable
+
+    bool operator==(const AppCopy&) const = default;
+};
+
+}
