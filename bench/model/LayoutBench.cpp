@@ -128,5 +128,3 @@ void rescanChanged(benchmark::State& run)
 BENCHMARK(rescanChanged)->Unit(benchmark::kMillisecond);
 
 }
-
-BENCHMARK_MAIN();
