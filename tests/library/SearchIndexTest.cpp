@@ -1,4 +1,5 @@
 #include "library/SampleCatalog.h"
+#include "support/QtPrinting.h"
 
 #include "library/MandarinLatin.h"
 #include "library/SearchIndex.h"
