@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 using namespace tessera;
 
@@ -435,4 +436,51 @@ TEST(MandarinLatin, EveryIdeograph)
         const QString one(QChar{c});
         ASSERT_EQ(MandarinLatin::transliterate(one), MandarinLatin::transliterateByRules(one)) << std::hex << int(c);
     }
+}
+
+// The memo of the last grid never gives results of another grid.
+TEST(SearchIndex, FindFollowsTheGrid)
+{
+    const SearchIndex index(catalogOf({app(QStringLiteral("a.tool"), QStringLiteral("Tool")), app(QStringLiteral("a.toy"), QStringLiteral("Toy"))}));
+    Grid grid = onePage({Tile::app(QStringLiteral("a.tool")), Tile::app(QStringLiteral("a.toy"))});
+    EXPECT_EQ(idsOf(index.find(QStringLiteral("to"), grid, {}, Language::english)), (QStringList{QStringLiteral("a.tool"), QStringLiteral("a.toy")}));
+    const Grid before = grid;
+    grid.pages[0].removeFirst();
+    EXPECT_EQ(idsOf(index.find(QStringLiteral("to"), grid, {}, Language::english)), QStringList{QStringLiteral("a.toy")});
+    EXPECT_EQ(idsOf(index.find(QStringLiteral("to"), before, {}, Language::english)), (QStringList{QStringLiteral("a.tool"), QStringLiteral("a.toy")}));
+    // An equal grid that shares nothing with the last one.
+    Grid rebuilt;
+    rebuilt.pages.append(QList<Tile>{Tile::app(QStringLiteral("a.toy"))});
+    EXPECT_EQ(idsOf(index.find(QStringLiteral("to"), rebuilt, {}, Language::english)), QStringList{QStringLiteral("a.toy")});
+    // Folder names that change between queries.
+    Grid folders = onePage({Tile{QStringLiteral("group:f"), QStringLiteral("Tote"), std::nullopt, {QStringLiteral("a.tool")}}});
+    EXPECT_EQ(idsOf(index.find(QStringLiteral("tote"), folders, {}, Language::english)), QStringList{QStringLiteral("group:f")});
+    folders.rename(QStringLiteral("group:f"), QStringLiteral("Bag"));
+    EXPECT_TRUE(index.find(QStringLiteral("tote"), folders, {}, Language::english).isEmpty());
+    EXPECT_EQ(idsOf(index.find(QStringLiteral("bag"), folders, {}, Language::english)), QStringList{QStringLiteral("group:f")});
+
+    // Copies and assignments answer alike.
+    SearchIndex copy = index;
+    EXPECT_EQ(copy, index);
+    EXPECT_EQ(idsOf(copy.find(QStringLiteral("toy"), grid, {}, Language::english)), QStringList{QStringLiteral("a.toy")});
+    copy = SearchIndex();
+    EXPECT_TRUE(copy.find(QStringLiteral("toy"), grid, {}, Language::english).isEmpty());
+    copy = index;
+    EXPECT_EQ(idsOf(copy.find(QStringLiteral("toy"), grid, {}, Language::english)), QStringList{QStringLiteral("a.toy")});
+}
+
+// Indexes are built off the main thread, several at once when scans overlap.
+TEST(SearchIndex, BuildsOnAnyThread)
+{
+    const QList<sample::SampleApp> apps = sample::sampleApps(300, 41);
+    const Catalog catalog = sample::sampleCatalog(apps);
+    const SearchIndex here(catalog);
+    std::vector<std::optional<SearchIndex>> built(4);
+    std::vector<std::thread> threads;
+    for (auto& slot : built)
+        threads.emplace_back([&slot, &catalog] { slot.emplace(catalog); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& index : built)
+        EXPECT_TRUE(index && *index == here);
 }
