@@ -429,40 +429,53 @@ bool holdsInOrder(QStringView word, bool plainWord, const Query& query)
     return false;
 }
 
-// The level of the query against the names; `plain` tells, when known, that all texts are
-// plain. The levels are tried in order, so that a match stops the work early.
-std::optional<int> rankNames(const SearchIndex::Names& names, const Query& query, bool plain)
+// Which levels a sketch leaves possible for a query.
+enum Possible : unsigned {
+    kNone = 0,
+    kContiguous = 1, // levels 0 to 5
+    kIdentifier = 2, // level 6
+    kScattered = 4,  // level 7
+    kAll = 7,
+};
+
+// The level of the query against the names, trying only the possible levels; `plain` tells,
+// when known, that all texts are plain. The levels are tried in order, so that a match stops
+// the work early.
+std::optional<int> rankNames(const SearchIndex::Names& names, const Query& query, bool plain, unsigned possible = kAll)
 {
     const QString& q = query.text();
     if (q.isEmpty())
         return std::nullopt;
     const auto plainText = [plain](QStringView text) { return plain || isPlain(text); };
-    // Equal code units make equal characters, whatever the texts hold.
-    for (const QString& word : names.words)
-        if (word == q)
-            return kWordEqual;
-    for (const QString& initial : names.initials)
-        if (initial == q)
-            return kInitialsEqual;
-    for (const QString& word : names.words)
-        if (startsWith(word, plainText(word), query))
-            return kWordPrefix;
-    for (const QString& initial : names.initials)
-        if (startsWith(initial, plainText(initial), query))
-            return kInitialsPrefix;
-    for (const QString& word : names.words)
-        if (contains(word, plainText(word), query))
-            return kWordPart;
-    for (const QString& initial : names.initials)
-        if (contains(initial, plainText(initial), query))
-            return kInitialsPart;
+    if (possible & kContiguous) {
+        // Equal code units make equal characters, whatever the texts hold.
+        for (const QString& word : names.words)
+            if (word == q)
+                return kWordEqual;
+        for (const QString& initial : names.initials)
+            if (initial == q)
+                return kInitialsEqual;
+        for (const QString& word : names.words)
+            if (startsWith(word, plainText(word), query))
+                return kWordPrefix;
+        for (const QString& initial : names.initials)
+            if (startsWith(initial, plainText(initial), query))
+                return kInitialsPrefix;
+        for (const QString& word : names.words)
+            if (contains(word, plainText(word), query))
+                return kWordPart;
+        for (const QString& initial : names.initials)
+            if (contains(initial, plainText(initial), query))
+                return kInitialsPart;
+    }
     if (query.length() < kLooseLength)
         return std::nullopt;
-    if (!names.identifier.isEmpty() && contains(names.identifier, plainText(names.identifier), query))
+    if ((possible & kIdentifier) && !names.identifier.isEmpty() && contains(names.identifier, plainText(names.identifier), query))
         return kIdentifierPart;
-    for (const QString& word : names.words)
-        if (holdsInOrder(word, plainText(word), query))
-            return kInOrder;
+    if (possible & kScattered)
+        for (const QString& word : names.words)
+            if (holdsInOrder(word, plainText(word), query))
+                return kInOrder;
     return std::nullopt;
 }
 
@@ -486,19 +499,23 @@ SearchIndex::Sketch sketchOf(const SearchIndex::Names& names)
     return sketch;
 }
 
-// False only when no level can hold. Every level needs all code units of the query in one of
-// the texts; levels 0 to 5 need every pair of neighbouring code units in the words or initials,
-// level 7 a word that starts with the query's first one, level 6 the identifier.
-bool mayMatch(const SearchIndex::Sketch& sketch, const Query& query)
+// The levels that can hold, from the sketch alone. Every level needs all code units of the
+// query in one of the texts; levels 0 to 5 need every pair of neighbouring code units in the
+// words or initials, level 6 in the identifier, and level 7 a word that starts with the query's
+// first code unit.
+unsigned possibleLevels(const SearchIndex::Sketch& sketch, const Query& query)
 {
+    unsigned possible = kNone;
     if ((sketch.letters & query.letters) == query.letters) {
         if (holdsAll(sketch.pairs, query.pairs))
-            return true;
+            possible |= kContiguous;
         if (query.length() >= kLooseLength && (sketch.firsts & query.first))
-            return true;
+            possible |= kScattered;
     }
-    return query.length() >= kLooseLength && (sketch.identifierLetters & query.letters) == query.letters
-        && holdsAll(sketch.identifierPairs, query.identifierPairs);
+    if (query.length() >= kLooseLength && (sketch.identifierLetters & query.letters) == query.letters
+        && holdsAll(sketch.identifierPairs, query.identifierPairs))
+        possible |= kIdentifier;
+    return possible;
 }
 
 // More folder names and custom names than any layout holds; past it the memo starts afresh.
@@ -522,6 +539,7 @@ struct SearchIndex::Plan {
     std::vector<Sketch> sketches;           // by application
     std::vector<const QString*> ids;        // by application: its id in `grid`
     std::vector<Folder> folders;
+    std::vector<qint32> candidates; // room for one search's candidates
 
     // The names records of folder names and custom names met so far, by text. They are what a
     // fresh record of the same text would be, only not built again for every keystroke.
@@ -538,12 +556,86 @@ struct SearchIndex::Plan {
     }
 };
 
+namespace {
+
+bool isAsciiAlphanumeric(char16_t u)
+{
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+}
+
+char16_t lowered(char16_t u)
+{
+    return (u >= 'A' && u <= 'Z') ? char16_t(u + ('a' - 'A')) : u;
+}
+
+void appendFoldedAscii(QString& folded, QStringView piece)
+{
+    for (const QChar c : piece)
+        if (isAsciiAlphanumeric(c.unicode()))
+            folded.append(QChar(lowered(c.unicode())));
+}
+
+// The words and abbreviations of a name of ASCII characters only, where every character is a
+// code unit and folding is lowering: the same as the general way, without its detours.
+void addAsciiName(QStringView name, QStringList& words, QStringList& initials)
+{
+    QString word;
+    word.reserve(name.size());
+    appendFoldedAscii(word, name);
+    appendDistinct(words, word);
+
+    QString taken;
+    Tokens tokens;
+    char16_t previous = 0; // none
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t u = name[i].unicode();
+        if (!isAsciiAlphanumeric(u)) {
+            previous = 0;
+            continue;
+        }
+        if (previous == 0) {
+            tokens.append({i, i + 1});
+            taken.append(QChar(lowered(u)));
+        } else {
+            tokens.last().end = i + 1;
+            if (previous >= 'a' && previous <= 'z' && u >= 'A' && u <= 'Z')
+                taken.append(QChar(lowered(u)));
+        }
+        previous = u;
+    }
+    if (taken.size() > 1)
+        appendDistinct(initials, taken);
+    for (qsizetype split = 1; split < tokens.size(); ++split) {
+        QString tail;
+        tail.reserve(name.size());
+        for (qsizetype t = 0; t < split; ++t)
+            tail.append(QChar(lowered(name[tokens[t].first].unicode())));
+        for (qsizetype t = split; t < tokens.size(); ++t)
+            appendFoldedAscii(tail, name.mid(tokens[t].first, tokens[t].end - tokens[t].first));
+        appendDistinct(initials, tail);
+    }
+}
+
+bool isAsciiText(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+}
+
 SearchIndex::Names::Names(const QStringList& names, const QString& id)
 {
     QStringList distinct;
     for (const QString& name : names)
         appendDistinct(distinct, name);
     for (const QString& name : distinct) {
+        if (isAsciiText(name)) {
+            addAsciiName(name, words, initials);
+            continue;
+        }
         appendDistinct(words, SearchText::normalize(name));
         const Characters characters(name);
         const QString abbreviation = initialsOf(characters);
@@ -680,9 +772,10 @@ QList<Tile> SearchIndex::find(const QString& query, const Grid& grid, const QMap
         if (text.isEmpty())
             return std::nullopt;
         const Entry& lone = plan.loneNames(text);
-        if (!mayMatch(lone.sketch, q))
+        const unsigned possible = possibleLevels(lone.sketch, q);
+        if (possible == kNone)
             return std::nullopt;
-        return rankNames(lone.names, q, lone.sketch.plain);
+        return rankNames(lone.names, q, lone.sketch.plain, possible);
     };
 
     // Custom names are ranked once each, whatever the grid holds.
@@ -700,24 +793,43 @@ QList<Tile> SearchIndex::find(const QString& query, const Grid& grid, const QMap
         if (const std::optional<int> level = rankAlone(shown))
             hits.emplace_back(*level, -1 - folder);
     };
+    // First the letter sets alone, in one tight pass: the applications that may match. When a
+    // custom name matches, every application is looked at, as any may carry it.
     const qint32 apps = static_cast<qint32>(plan.ids.size());
-    const qint32 folders = static_cast<qint32>(plan.folders.size());
+    plan.candidates.resize(static_cast<size_t>(apps));
+    qint32* candidates = plan.candidates.data();
+    qint32 candidateCount = 0;
+    const quint64 wanted = q.letters;
     const quint64* letters = plan.letters.data();
     const quint64* identifierLetters = plan.identifierLetters.data();
-    const quint64 wanted = q.letters;
-    const bool loose = q.length() >= kLooseLength;
+    if (!aliasLevels.isEmpty()) {
+        for (qint32 app = 0; app < apps; ++app)
+            candidates[candidateCount++] = app;
+    } else if (q.length() >= kLooseLength) {
+        for (qint32 app = 0; app < apps; ++app) {
+            candidates[candidateCount] = app;
+            candidateCount += ((letters[app] & wanted) == wanted) | ((identifierLetters[app] & wanted) == wanted);
+        }
+    } else {
+        for (qint32 app = 0; app < apps; ++app) {
+            candidates[candidateCount] = app;
+            candidateCount += (letters[app] & wanted) == wanted;
+        }
+    }
+
+    // Then the candidates and the folders in reading order.
+    const qint32 folders = static_cast<qint32>(plan.folders.size());
     qint32 folder = 0;
-    for (qint32 app = 0; app < apps; ++app) {
-        while (folder < folders && plan.folders[static_cast<size_t>(folder)].before == app)
+    for (qint32 k = 0; k < candidateCount; ++k) {
+        const qint32 app = candidates[k];
+        while (folder < folders && plan.folders[static_cast<size_t>(folder)].before <= app)
             rankFolder(folder++);
         std::optional<int> level;
-        const bool held = (letters[app] & wanted) == wanted || (loose && (identifierLetters[app] & wanted) == wanted);
-        if (held) {
-            const qint32 entry = plan.entries[static_cast<size_t>(app)];
-            const Sketch& sketch = plan.sketches[static_cast<size_t>(app)];
-            if (entry >= 0 && mayMatch(sketch, q))
-                level = rankNames(m_entries[entry].names, q, sketch.plain);
-        }
+        const qint32 entry = plan.entries[static_cast<size_t>(app)];
+        const Sketch& sketch = plan.sketches[static_cast<size_t>(app)];
+        if (entry >= 0)
+            if (const unsigned possible = possibleLevels(sketch, q); possible != kNone)
+                level = rankNames(m_entries[entry].names, q, sketch.plain, possible);
         if (!aliasLevels.isEmpty())
             if (const auto alias = aliasLevels.constFind(*plan.ids[static_cast<size_t>(app)]); alias != aliasLevels.cend())
                 level = level ? std::min(*level, *alias) : *alias;

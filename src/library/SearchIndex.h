@@ -23,9 +23,10 @@ namespace tessera {
 // them on eight levels, from an exact name (0) to a loose in-order match (7).
 //
 // An index is a value built from one catalog, off the main thread, and never changed afterwards.
-// Folder names and custom names are not indexed: `find` builds their names on each query. It
-// remembers, for the last grid it searched, which entry each application has, so that the
-// queries typed one after another over the same layout look nothing up again.
+// Folder names and custom names are not indexed: `find` ranks them on each query, in the
+// language and with the texts of that query. It remembers, for the last grid it searched, which
+// entry each application has (and the names records of the folder names and custom names it
+// met), so that the queries typed one after another over the same layout look nothing up again.
 class SearchIndex {
 public:
     // The searchable names of one application, folder name or custom name.

@@ -1,7 +1,5 @@
 #include "model/AppCopy.h"
 
-#include <QFileInfo>
-
 namespace tessera {
 
 QString AppCopy::fileName() const
@@ -9,7 +7,9 @@ QString AppCopy::fileName() const
     QString path = url.path(QUrl::FullyDecoded);
     while (path.size() > 1 && path.endsWith(u'/'))
         path.chop(1);
-    return QFileInfo(path).completeBaseName();
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
 }
 
 }

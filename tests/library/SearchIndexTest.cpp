@@ -484,3 +484,25 @@ TEST(SearchIndex, BuildsOnAnyThread)
     for (const auto& index : built)
         EXPECT_TRUE(index && *index == here);
 }
+
+// ASCII names take a shorter way to their names; a non-ASCII mark that is no letter sends the
+// same name the general way, which must give the same record.
+TEST(SearchIndex, AsciiNamesAsTheGeneralWay)
+{
+    QStringList names = {QStringLiteral("Visual Studio Code"), QStringLiteral("XMLEditor"), QStringLiteral("3D Builder"),
+        QStringLiteral("iTerm2"), QStringLiteral("a-b_c.d"), QStringLiteral("--"), QStringLiteral("Microsoft Word 2016"), QStringLiteral("x")};
+    const QString alphabet = QStringLiteral("aBcDxYz09 -._+&()AbC");
+    std::mt19937 random(23);
+    for (int i = 0; i < 2000; ++i) {
+        QString name;
+        for (int length = 1 + static_cast<int>(random() % 16); length > 0; --length)
+            name.append(alphabet[static_cast<qsizetype>(random() % static_cast<quint32>(alphabet.size()))]);
+        names.append(name);
+    }
+    for (const QString& name : names) {
+        const SearchIndex::Names ascii({name}, QString());
+        const SearchIndex::Names general({name + QStringLiteral("¡")}, QString());
+        ASSERT_EQ(ascii.words, general.words) << name.toStdString();
+        ASSERT_EQ(ascii.initials, general.initials) << name.toStdString();
+    }
+}
