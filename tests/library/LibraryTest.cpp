@@ -183,9 +183,30 @@ TEST_F(LibraryTest, NonManualRefreshesAreRefusedFor2sAfterAScan)
     library->refresh(false);
     EXPECT_FALSE(library->scanning());
     m_clock.advance(0.2);
+    const int changes = m_changes;
     library->refresh(false);
     EXPECT_TRUE(library->scanning());
     finishScan(*library);
+    // A scan that is not manual and finds the same catalog is not applied at all.
+    EXPECT_EQ(m_changes, changes);
+    EXPECT_FALSE(library->savePending());
+}
+
+TEST_F(LibraryTest, AScanBringsTheStoredPageIntoRange)
+{
+    for (const qint64 stored : {qint64(9), qint64(-4)}) {
+        {
+            auto first = readyLibrary({QStringLiteral("Alpha")});
+            LibraryFile file = first->file();
+            file.page = stored;
+            ASSERT_TRUE(Persistence(storage()).save(file, false));
+        }
+        ASSERT_EQ(Persistence(storage()).read().file.page, stored);
+        auto library = make();
+        library->refresh(false);
+        finishScan(*library);
+        EXPECT_EQ(library->file().page, 0) << stored;
+    }
 }
 
 TEST_F(LibraryTest, RefreshesDuringAScanLeadToOneMoreScanLater)
