@@ -496,3 +496,31 @@ TEST_F(LibraryTest, NamesAndTitles)
 
 }
 }
+
+namespace tessera {
+namespace {
+
+TEST_F(LibraryTest, ALanguageChangeRescansOnlyWhenTheResolvedLanguageChanges)
+{
+    auto library = readyLibrary({QStringLiteral("Alpha")});
+    const struct {
+        Language language;
+        bool scans;
+    } cases[] = {
+        {Language::english, false}, // what the system resolves to
+        {Language::system, false},
+        {Language::german, true},
+    };
+    int preferences = 0;
+    for (const auto& c : cases) {
+        library->configure([&](Preferences& p) { p.language = c.language; });
+        EXPECT_EQ(m_preferences, ++preferences) << c.language.rawValue().toStdString();
+        EXPECT_TRUE(library->savePending());
+        EXPECT_EQ(library->scanning(), c.scans) << c.language.rawValue().toStdString();
+        finishScan(*library);
+        m_clock.advance(Library::kSaveDelay);
+    }
+}
+
+}
+}
