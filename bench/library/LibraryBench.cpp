@@ -87,4 +87,20 @@ void BM_UpdateOn5000Applications(benchmark::State& state)
 }
 BENCHMARK(BM_UpdateOn5000Applications)->Unit(benchmark::kMicrosecond);
 
+// The part of an update that the layout model does: one reconciliation of the unchanged layout.
+void BM_ReconcileOf5000Applications(benchmark::State& state)
+{
+    static Shelf shelf(5000);
+    ManualClock clock;
+    Library library(shelf.setup(clock));
+    library.refresh(false);
+    waitUntilReady(library);
+    for (auto _ : state) {
+        ArrangementState layout = library.file().layout;
+        layout.reconcile(library.catalog(), library.file().settings.language, tessera::Reconciliation::later);
+        benchmark::DoNotOptimize(layout.grid.pages.size());
+    }
+}
+BENCHMARK(BM_ReconcileOf5000Applications)->Unit(benchmark::kMicrosecond);
+
 }

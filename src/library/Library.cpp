@@ -249,12 +249,18 @@ void Library::update(const LayoutEdit& edit)
         m_undoStack.removeFirst();
     m_redoStack.clear();
     emit historyChanged();
-    replace(std::move(layout));
+    // Reconciled just now with this very catalog: a second pass would change nothing.
+    install(std::move(layout));
 }
 
 void Library::replace(ArrangementState layout)
 {
     layout.reconcile(m_catalog, m_file.settings.language, Reconciliation::later);
+    install(std::move(layout));
+}
+
+void Library::install(ArrangementState layout)
+{
     m_file.reserve.reset();
     m_file.layout = std::move(layout);
     m_file.page = std::min(m_file.page, lastPage(m_file.layout.grid));

@@ -133,7 +133,10 @@ private:
 
     void finishScan();
     void receive(const ScanResult& result, bool manual);
+    // Reconciles a layout from the history with the catalog and installs it.
     void replace(ArrangementState layout);
+    // Installs a reconciled layout: ends the reserve, keeps the page in range, saves, tells.
+    void install(ArrangementState layout);
     void scheduleRefresh();
     void saveSoon();
     bool acceptsSource(const QUrl& url) const;
