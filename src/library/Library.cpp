@@ -123,16 +123,22 @@ void Library::refresh(bool manual)
     QThreadPool& pool = firstLoad ? m_firstPool : m_utilityPool;
     m_watcher.setFuture(QtConcurrent::run(&pool,
         [roots = m_setup.roots, sources = m_started.sources, keychain = m_setup.keychain,
-            language = m_started.language, places = m_setup.places, firstLoad] {
+            language = m_started.language, places = m_setup.places, firstLoad,
+            database = firstLoad ? m_setup.legacyDatabase : std::nullopt] {
             if (!firstLoad)
                 lowerThreadPriority();
-            return Outcome{AppCatalog::scan(roots, sources, keychain, language, places)};
+            Outcome outcome;
+            outcome.result = AppCatalog::scan(roots, sources, keychain, language, places);
+            outcome.index = SearchIndex(outcome.result.entries);
+            if (database)
+                outcome.legacy = Legacy::read(*database, language(Message::other));
+            return outcome;
         }));
 }
 
 void Library::finishScan()
 {
-    const Outcome outcome = m_watcher.result();
+    Outcome outcome = m_watcher.result();
     const Started started = m_started;
     if (m_file.settings.customSources != started.sources || resolvedLanguage(m_file.settings) != started.language) {
         // The sources or the language changed while it ran: the result is stale.
@@ -141,7 +147,11 @@ void Library::finishScan()
         refresh(true);
         return;
     }
-    receive(outcome.result, started.manual);
+    if (started.firstLoad && m_legacy != outcome.legacy) {
+        m_legacy = std::move(outcome.legacy);
+        emit legacyChanged();
+    }
+    receive(outcome.result, std::move(outcome.index), started.manual);
     setScanning(false);
     m_blockedUntil = m_setup.clock->now() + kBlockAfterScan;
     if (m_rescan) {
@@ -150,7 +160,7 @@ void Library::finishScan()
     }
 }
 
-void Library::receive(const ScanResult& result, bool manual)
+void Library::receive(const ScanResult& result, SearchIndex index, bool manual)
 {
     m_changes.watch(result.directories, [this] { scheduleRefresh(); });
     if (m_inaccessible != result.inaccessible) {
@@ -180,6 +190,7 @@ void Library::receive(const ScanResult& result, bool manual)
 
     const qsizetype oldCount = m_catalog.size();
     m_catalog = result.entries;
+    m_index = std::move(index);
     emit catalogChanged();
 
     if (m_file.initialized) {
@@ -430,6 +441,11 @@ void Library::clearActivity()
 }
 
 // Names
+
+QList<Tile> Library::find(const QString& query) const
+{
+    return m_index.find(query, m_file.layout.grid, m_file.layout.aliases, m_file.settings.language);
+}
 
 QString Library::label(const QString& id) const
 {

@@ -4,10 +4,12 @@
 #include "library/Debounce.h"
 #include "library/DirectoryChanges.h"
 #include "library/ScanResult.h"
+#include "library/SearchIndex.h"
 #include "model/AppEntry.h"
 #include "model/Arrangement.h"
 #include "model/ArrangementState.h"
 #include "model/Grid.h"
+#include "model/Legacy.h"
 #include "model/LibraryFile.h"
 #include "model/Message.h"
 #include "model/Persistence.h"
@@ -53,6 +55,8 @@ public:
         Clock* clock = &Clock::system();
         // Seconds since 1970, for the usage history and the layout reserve.
         std::function<double()> calendar;
+        // The system launcher's database, read once during the first load.
+        std::optional<QString> legacyDatabase = Legacy::database();
     };
 
     using LayoutEdit = std::function<void(ArrangementState&)>;
@@ -109,6 +113,8 @@ public:
     void remember(qint64 page);
     void clearActivity();
 
+    // The tiles of the current layout that match the query, best first.
+    QList<Tile> find(const QString& query) const;
     QString label(const QString& id) const;
     QString title(const Tile& tile) const;
     Message proposedName(const QString& first, const QString& second) const;
@@ -129,10 +135,12 @@ private:
 
     struct Outcome {
         ScanResult result;
+        SearchIndex index;
+        std::optional<Grid> legacy;
     };
 
     void finishScan();
-    void receive(const ScanResult& result, bool manual);
+    void receive(const ScanResult& result, SearchIndex index, bool manual);
     // Reconciles a layout from the history with the catalog and installs it.
     void replace(ArrangementState layout);
     // Installs a reconciled layout: ends the reserve, keeps the page in range, saves, tells.
@@ -159,6 +167,7 @@ private:
 
     LibraryFile m_file;
     Catalog m_catalog;
+    SearchIndex m_index;
     bool m_scanning = false;
     bool m_ready = false;
     QSet<QUrl> m_inaccessible;

@@ -26,6 +26,9 @@ struct AppEntry {
     bool isSystem() const;
     // The application may be offered for moving to the Trash.
     bool removable(const FileFacts& facts = FileFacts::disk()) const;
+    // The entry as shown and launched while a search is active: when the search text names a
+    // copy other than the first by its file name, that copy comes first and names the entry.
+    AppEntry resolving(const QString& search) const;
 
     bool operator==(const AppEntry&) const = default;
 };
