@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <limits>
 
@@ -520,6 +522,69 @@ TEST_F(LibraryTest, ALanguageChangeRescansOnlyWhenTheResolvedLanguageChanges)
         finishScan(*library);
         m_clock.advance(Library::kSaveDelay);
     }
+}
+
+}
+}
+
+namespace tessera {
+namespace {
+
+// A legacy launcher database of one page: Beta, then Alpha.
+QString writeLegacyDatabase(const QString& path)
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    const char* sql = R"(
+CREATE TABLE items (rowid INTEGER PRIMARY KEY ASC, uuid VARCHAR, flags INTEGER, type INTEGER, parent_id INTEGER NOT NULL, ordering INTEGER);
+CREATE TABLE apps (item_id INTEGER PRIMARY KEY, title VARCHAR, bundleid VARCHAR);
+CREATE TABLE groups (item_id INTEGER PRIMARY KEY, category_id INTEGER, title VARCHAR);
+CREATE TABLE dbinfo (key VARCHAR, value VARCHAR);
+INSERT INTO items VALUES (1, 'ROOT', 0, 1, 0, 0);
+INSERT INTO items VALUES (2, 'PAGE', 0, 3, 1, 0);
+INSERT INTO items VALUES (3, 'B', 0, 4, 2, 0);
+INSERT INTO items VALUES (4, 'A', 0, 4, 2, 1);
+INSERT INTO apps VALUES (3, 'Beta', 'com.example.Beta');
+INSERT INTO apps VALUES (4, 'Alpha', 'com.example.alpha');
+INSERT INTO dbinfo VALUES ('launchpad_root', '1');
+)";
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return path;
+}
+
+TEST_F(LibraryTest, TheFirstLoadTakesTheLegacyGridAndResetCanReturnToIt)
+{
+    app(QStringLiteral("Alpha"));
+    app(QStringLiteral("Beta"));
+    Library::Setup setup;
+    setup.storage = storage();
+    setup.places = m_fixtures.places();
+    setup.roots = setup.places.baseDirectories();
+    setup.keychain = AppCatalog::Keychain::skip;
+    setup.clock = &m_clock;
+    setup.legacyDatabase = writeLegacyDatabase(m_fixtures.path(QStringLiteral("legacy.db")));
+    Library library(std::move(setup));
+    library.refresh(false);
+    finishScan(library);
+
+    const QList<QString> legacyOrder = {QStringLiteral("com.example.beta"), QStringLiteral("com.example.alpha")};
+    ASSERT_TRUE(library.legacy());
+    EXPECT_EQ(library.legacy()->apps(), legacyOrder);
+    EXPECT_EQ(library.file().layout.grid.apps(), legacyOrder);
+    EXPECT_EQ(library.file().imported, 2);
+
+    library.arrange(Arrangement::alphabetic);
+    EXPECT_EQ(library.file().layout.grid.apps().first(), QStringLiteral("com.example.alpha"));
+    library.reset(true);
+    EXPECT_EQ(library.file().layout.grid.apps(), legacyOrder);
+    EXPECT_EQ(library.file().imported, 2);
+
+    const QList<Tile> found = library.find(QStringLiteral("alp"));
+    ASSERT_FALSE(found.isEmpty());
+    EXPECT_EQ(found.first().id, QStringLiteral("com.example.alpha"));
 }
 
 }
