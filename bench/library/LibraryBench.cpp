@@ -103,4 +103,5 @@ void BM_ReconcileOf5000Applications(benchmark::State& state)
 }
 BENCHMARK(BM_ReconcileOf5000Applications)->Unit(benchmark::kMicrosecond);
 
+
 }
