@@ -6,7 +6,6 @@
 #include "library/MandarinLatin.h"
 #include "library/SearchIndex.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 

@@ -44,3 +44,13 @@ FileResult<QByteArray> LibraryFileCodec::encode(const LibraryFile& file)
 }
 
 }
+
+namespace tessera {
+
+bool LibraryFileCodec::storesSource(const QUrl& url)
+{
+    const std::optional<QUrl> stored = RecordJson::sourceFromText(RecordJson::sourceText(url));
+    return stored && *stored == url;
+}
+
+}

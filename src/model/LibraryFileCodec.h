@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QUrl>
 
 namespace tessera {
 
@@ -17,6 +18,8 @@ public:
     // The compact form: sorted keys, no whitespace, "/" escaped. Fails with `unencodable` when a
     // number is not finite.
     static FileResult<QByteArray> encode(const LibraryFile& file);
+    // The source folder comes back unchanged from a write and a read of the file.
+    static bool storesSource(const QUrl& url);
 };
 
 }

@@ -117,10 +117,10 @@ Language readLanguage(const Json& value, const JsonPath& path)
 QUrl readSource(const Json& value, const JsonPath& path)
 {
     const QString text = RecordJson::readString(value, path);
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("file") || !url.path().startsWith(u'/'))
+    std::optional<QUrl> url = RecordJson::sourceFromText(text);
+    if (!url)
         RecordJson::fail(path, quoted(text) + QStringLiteral(" is not an absolute file URL"));
-    return url;
+    return *url;
 }
 
 std::string utf8(const QString& text)
@@ -216,6 +216,19 @@ QString RecordJson::message(const nlohmann::json::exception& exception)
     if (text.startsWith(u'[') && end > 0)
         text.remove(0, end + 2);
     return text;
+}
+
+std::optional<QUrl> RecordJson::sourceFromText(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("file") || !url.path().startsWith(u'/'))
+        return std::nullopt;
+    return url;
+}
+
+QString RecordJson::sourceText(const QUrl& url)
+{
+    return url.toString(QUrl::FullyEncoded);
 }
 
 QString RecordJson::readString(const Json& value, const JsonPath& path)
@@ -477,7 +490,7 @@ Json RecordJson::writePreferences(const Preferences& preferences, const JsonPath
     Json sources = Json::array();
     Json::array_t& sourceList = sources.get_ref<Json::array_t&>();
     for (const QUrl& url : preferences.customSources)
-        sourceList.emplace_back(utf8(url.toString(QUrl::FullyEncoded)));
+        sourceList.emplace_back(utf8(RecordJson::sourceText(url)));
 
     Json value = Json::object();
     Json::object_t& object = value.get_ref<Json::object_t&>();

@@ -19,11 +19,13 @@
 #include <QByteArrayView>
 #include <QMap>
 #include <QString>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
 #include <exception>
 #include <new>
+#include <optional>
 
 namespace tessera {
 
@@ -61,6 +63,9 @@ public:
     // Reading. Every function fails (throws JsonFailure) on a missing field or a value of the wrong
     // kind; none checks a range or an invariant of the layout.
     static QString readString(const Json& value, const JsonPath& path);
+    // A source folder as stored: an absolute file URL in strict form, else nothing.
+    static std::optional<QUrl> sourceFromText(const QString& text);
+    static QString sourceText(const QUrl& url);
     static bool readBoolean(const Json& value, const JsonPath& path);
     // A JSON integer token within the signed 64-bit range; numbers with a fraction or an exponent fail.
     static qint64 readInteger(const Json& value, const JsonPath& path);
