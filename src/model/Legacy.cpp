@@ -1,5 +1,7 @@
 #include "model/Legacy.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -69,29 +71,7 @@ private:
     QString m_path;
 };
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return m_fd; }
-    // Closes now, so that a failed close of a written file is seen.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
+using Descriptor = FileDescriptor;
 
 // The size of a regular file that is not a symbolic link; nothing otherwise.
 std::optional<qint64> regularFileSize(const QString& path)

@@ -1,5 +1,6 @@
 #include "model/Persistence.h"
 
+#include "platform/FileDescriptor.h"
 #include "model/LayoutBackup.h"
 #include "model/LayoutBackupCodec.h"
 #include "model/LibraryFileCodec.h"
@@ -41,28 +42,7 @@ bool exists(const QByteArray& path)
     return ::lstat(path.constData(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    // Closes now and tells whether the close succeeded (a delayed write error shows here).
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
+using Descriptor = FileDescriptor;
 
 // All bytes of a regular file, and with a limit never more than limit - 1 of them. Pipes, devices,
 // sockets and folders are refused before they are opened and again on the opened descriptor, so

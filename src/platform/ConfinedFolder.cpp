@@ -1,5 +1,7 @@
 #include "ConfinedFolder.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QFile>
 
 #include <atomic>
@@ -23,25 +25,7 @@ bool isPlainName(QStringView name)
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(QChar(0));
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
+using Descriptor = FileDescriptor;
 
 // Opens `relative` below `folder` with `flags`, never through a link: one call where the kernel
 // can confine the lookup, else one component at a time. -1 with errno set on failure; a link on

@@ -1,5 +1,7 @@
 #include "updater/FileTree.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <QByteArray>
 #include <QFile>
 
@@ -18,22 +20,7 @@ namespace {
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t kPermissions = 0777;
 
-class Descriptor {
-public:
-    explicit Descriptor(int value = -1) : m_value(value) {}
-    ~Descriptor()
-    {
-        if (m_value >= 0)
-            close(m_value);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_value; }
-    bool valid() const { return m_value >= 0; }
-
-private:
-    int m_value;
-};
+using Descriptor = FileDescriptor;
 
 // The names in an open folder; the folder's own descriptor stays usable.
 UpdateResult<std::vector<QByteArray>> names(int folder)

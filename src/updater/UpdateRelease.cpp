@@ -1,5 +1,6 @@
 #include "updater/UpdateRelease.h"
 
+#include "platform/FileDescriptor.h"
 #include "updater/Sha256.h"
 #include "updater/UpdateManifestCodec.h"
 
@@ -14,21 +15,7 @@ namespace tessera {
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int value) : m_value(value) {}
-    ~Descriptor()
-    {
-        if (m_value >= 0)
-            close(m_value);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_value; }
-
-private:
-    int m_value;
-};
+using Descriptor = FileDescriptor;
 
 bool acceptableImageSize(qint64 size, const std::optional<qint64>& expected)
 {

@@ -1,5 +1,6 @@
 #include "Extraction.h"
 
+#include "platform/FileDescriptor.h"
 #include "updater/BundleScan.h"
 #include "updater/FileTree.h"
 #include "updater/SignedImage.h"
@@ -29,33 +30,7 @@ namespace {
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr size_t kChunk = 1 << 20;
 
-class Descriptor {
-public:
-    explicit Descriptor(int value = -1) : m_value(value) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : m_value(other.m_value) { other.m_value = -1; }
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        if (this != &other) {
-            reset(other.m_value);
-            other.m_value = -1;
-        }
-        return *this;
-    }
-    int get() const { return m_value; }
-    bool valid() const { return m_value >= 0; }
-    void reset(int value = -1)
-    {
-        if (m_value >= 0)
-            close(m_value);
-        m_value = value;
-    }
-
-private:
-    int m_value;
-};
+using Descriptor = FileDescriptor;
 
 struct ReadFree {
     void operator()(archive* handle) const { archive_read_free(handle); }
