@@ -76,14 +76,6 @@ QByteArray legacyIcnsBytes(const QColor& colour)
     return icnsBytes({{"it32", channels}, {"t8mk", QByteArray(kPixels, '\xff')}});
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
-}
-
 QString makeBundle(const QString& folder, const QString& name, const QMap<QString, QString>& info,
                    const QMap<QString, QByteArray>& resources)
 {

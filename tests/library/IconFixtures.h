@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -26,9 +28,6 @@ QByteArray legacyIcnsBytes(const QColor& colour);
 // the given files in Contents/Resources. Returns the bundle's path.
 QString makeBundle(const QString& folder, const QString& name, const QMap<QString, QString>& info,
                    const QMap<QString, QByteArray>& resources = {});
-
-// Writes the bytes to the path, making its folders.
-void writeFile(const QString& path, const QByteArray& bytes);
 
 // An entry whose one copy is the bundle at the path.
 AppEntry entryFor(const QString& bundlePath, double modified = 1700000000, const QString& version = "1.0");

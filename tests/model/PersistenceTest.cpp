@@ -3,6 +3,7 @@
 #include "model/LayoutBackupCodec.h"
 #include "model/LibraryFileCodec.h"
 #include "model/Persistence.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,12 +19,7 @@ using namespace tessera;
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
+using tessera::test::writeFile;
 
 QByteArray contents(const QString& path)
 {
@@ -140,8 +136,8 @@ TEST_F(PersistenceTest, UnusableLibraryFallsBackToPrevious)
         SCOPED_TRACE(name);
         QDir(folder()).removeRecursively();
         makeFolder();
-        write(library(), bytes);
-        write(previous(), encoded(version(7)));
+        writeFile(library(), bytes);
+        writeFile(previous(), encoded(version(7)));
 
         const Persistence::Loaded loaded = store().read();
         EXPECT_EQ(loaded.file, version(7));
@@ -162,8 +158,8 @@ TEST_F(PersistenceTest, UnusableLibraryFallsBackToPrevious)
 TEST_F(PersistenceTest, BothUnusableGiveTheDefaultAndTheBadFileIsPutAside)
 {
     makeFolder();
-    write(library(), QByteArrayLiteral("{\"format\": 1"));
-    write(previous(), QByteArrayLiteral("[]"));
+    writeFile(library(), QByteArrayLiteral("{\"format\": 1"));
+    writeFile(previous(), QByteArrayLiteral("[]"));
     const Persistence::Loaded loaded = store().read();
     EXPECT_EQ(loaded.file, LibraryFile());
     EXPECT_TRUE(loaded.recovered);
@@ -186,11 +182,11 @@ TEST_F(PersistenceTest, LibraryThatCannotBeReadIsMovedAsideNotReplaced)
         makeFolder();
         if (QByteArray(kind) == "folder") {
             QDir().mkpath(library());
-            write(library() + QStringLiteral("/inside"), QByteArrayLiteral("kept"));
+            writeFile(library() + QStringLiteral("/inside"), QByteArrayLiteral("kept"));
         } else {
             ASSERT_EQ(::mkfifo(QFile::encodeName(library()).constData(), 0600), 0);
         }
-        write(previous(), encoded(version(3)));
+        writeFile(previous(), encoded(version(3)));
 
         const Persistence::Loaded loaded = store().read();
         EXPECT_EQ(loaded.file, version(3));
@@ -212,7 +208,7 @@ TEST_F(PersistenceTest, FailedBackupLeavesTheLibraryUntouched)
     ASSERT_TRUE(store().save(version(1), false).ok());
     // A non-empty folder named "Previous.json" cannot be replaced by a file.
     QDir().mkpath(previous());
-    write(previous() + QStringLiteral("/inside"), QByteArray("x"));
+    writeFile(previous() + QStringLiteral("/inside"), QByteArray("x"));
 
     const FileResult<void> saved = store().save(version(2), false);
     ASSERT_FALSE(saved.ok());
@@ -226,7 +222,7 @@ TEST_F(PersistenceTest, FailuresAreReportedAsValues)
 {
     // The folder cannot be created below a file.
     QDir().mkpath(m_root.path());
-    write(m_root.path() + QStringLiteral("/plain"), QByteArray("x"));
+    writeFile(m_root.path() + QStringLiteral("/plain"), QByteArray("x"));
     const FileResult<void> noFolder = Persistence(m_root.path() + QStringLiteral("/plain/Tessera")).save(LibraryFile(), false);
     ASSERT_FALSE(noFolder.ok());
     EXPECT_EQ(noFolder.error().kind, FileError::Kind::unwritable);
@@ -260,7 +256,7 @@ TEST_F(PersistenceTest, ExportThenImportGivesTheSameLayout)
 TEST_F(PersistenceTest, ImportTakesTheLayoutOfALibraryDocument)
 {
     const QString path = m_root.path() + QStringLiteral("/Library copy.json");
-    write(path, encoded(version(5)));
+    writeFile(path, encoded(version(5)));
     const FileResult<ArrangementState> imported = Persistence::importLayout(path);
     ASSERT_TRUE(imported.ok()) << imported.error().reason.toStdString();
     EXPECT_EQ(*imported, version(5).layout);
@@ -303,7 +299,7 @@ TEST_F(PersistenceTest, ImportRefusesWhatItCannotUse)
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         if (row.bytes)
-            write(row.path, *row.bytes);
+            writeFile(row.path, *row.bytes);
         const FileResult<ArrangementState> imported = Persistence::importLayout(row.path);
         if (!row.failure) {
             EXPECT_TRUE(imported.ok()) << imported.error().reason.toStdString();

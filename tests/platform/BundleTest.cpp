@@ -13,13 +13,7 @@ using tessera::Bundle;
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using tessera::test::writeFile;
 
 const QByteArray kInfo = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                          "<plist version=\"1.0\"><dict>"
@@ -79,7 +73,7 @@ TEST(Bundle, AnswersPathsAndInformationOfAnyBundle)
 {
     QTemporaryDir temporary;
     const QString path = temporary.path() + "/Notes.app";
-    write(path + "/Contents/Info.plist", kInfo);
+    writeFile(path + "/Contents/Info.plist", kInfo);
 
     const Bundle bundle(path + "/");
     EXPECT_EQ(bundle.path(), path);
@@ -125,11 +119,11 @@ TEST(Bundle, UnreadableInformationGivesNoInfo)
 {
     QTemporaryDir temporary;
     const QString root = temporary.path();
-    write(root + "/Malformed.app/Contents/Info.plist", "<plist><dict><key>a</key></plist>");
-    write(root + "/Binary.app/Contents/Info.plist", "bplist00\xd1\x01\x02");
-    write(root + "/Huge.app/Contents/Info.plist",
+    writeFile(root + "/Malformed.app/Contents/Info.plist", "<plist><dict><key>a</key></plist>");
+    writeFile(root + "/Binary.app/Contents/Info.plist", "bplist00\xd1\x01\x02");
+    writeFile(root + "/Huge.app/Contents/Info.plist",
           kInfo + QByteArray(tessera::PropertyList::kMaxBytes, ' '));
-    write(root + "/Real.app/Contents/Info.plist", kInfo);
+    writeFile(root + "/Real.app/Contents/Info.plist", kInfo);
     QDir(root).mkpath("Linked.app/Contents");
     QFile::link(root + "/Real.app/Contents/Info.plist", root + "/Linked.app/Contents/Info.plist");
     QDir(root).mkpath("Folder.app/Contents/Info.plist");

@@ -1,4 +1,5 @@
 #include "platform/ConfinedFolder.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,13 +14,7 @@ using Failure = tessera::RegularFile::Failure;
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using tessera::test::writeFile;
 
 }
 
@@ -36,11 +31,11 @@ TEST_P(ConfinedFolderTest, ReachesOnlyWhatLiesInsideWithoutLinks)
     QTemporaryDir temporary;
     const QString root = temporary.path() + "/Tool.app";
     const QString outside = temporary.path() + "/outside";
-    write(outside + "/secret", "secret");
-    write(root + "/Contents/Info.plist", "info");
-    write(root + "/Contents/MacOS/Tool", "#!/bin/sh\n");
+    writeFile(outside + "/secret", "secret");
+    writeFile(root + "/Contents/Info.plist", "info");
+    writeFile(root + "/Contents/MacOS/Tool", "#!/bin/sh\n");
     QFile::setPermissions(root + "/Contents/MacOS/Tool", QFile::ReadOwner | QFile::ExeOwner);
-    write(root + "/Contents/MacOS/Plain", "text");
+    writeFile(root + "/Contents/MacOS/Plain", "text");
     QFile::setPermissions(root + "/Contents/MacOS/Plain", QFile::ReadOwner);
     QFile::link(outside + "/secret", root + "/Contents/Linked");
     QFile::link(outside, root + "/Contents/Out");

@@ -1,4 +1,5 @@
 #include "platform/RegularFile.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,12 +13,7 @@ using Failure = tessera::RegularFile::Failure;
 
 namespace {
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using tessera::test::writeFile;
 
 }
 
@@ -26,8 +22,8 @@ TEST(RegularFile, ReadsRegularFilesUpToTheLimitAndRefusesEverythingElse)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString dir = folder.path();
-    write(dir + "/ten", "0123456789");
-    write(dir + "/empty", "");
+    writeFile(dir + "/ten", "0123456789");
+    writeFile(dir + "/empty", "");
     QFile::link(dir + "/ten", dir + "/link");
     QDir(dir).mkdir("folder");
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe").constData(), 0600), 0);

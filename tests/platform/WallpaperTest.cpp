@@ -18,13 +18,7 @@ namespace {
 
 const QString kFixtures = QStringLiteral(TESSERA_SOURCE_DIR "/tests/fixtures/wallpaper");
 
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
+using tessera::test::writeFile;
 
 // A fresh configuration folder inside the test's home for each test.
 class WallpaperTest : public ::testing::Test {
@@ -64,13 +58,13 @@ TEST_F(GSettingsWallpaper, ReadsTheDesktopsKeysAndTheDarkVariantWhenDarkIsPrefer
     environment.schemaFolder = compile(kFixtures);
     // Background descriptions, as Debian's GNOME names them instead of a picture.
     const QByteArray sizes = QFile::encodeName(folder.path() + "/sizes.xml");
-    write(sizes, "<background>\n  <static>\n    <duration>8640000.0</duration>\n    <file>\n"
+    writeFile(sizes, "<background>\n  <static>\n    <duration>8640000.0</duration>\n    <file>\n"
                  "      <size width=\"1280\" height=\"720\">/pictures/1280x720.svg</size>\n"
                  "      <size width=\"3840\" height=\"2160\">/pictures/3840x2160.svg</size>\n"
                  "      <size width=\"1920\" height=\"1080\">/pictures/1920x1080.svg</size>\n"
                  "    </file>\n  </static>\n</background>\n");
     const QByteArray single = QFile::encodeName(folder.path() + "/single.xml");
-    write(single, "<background><starttime><year>2024</year></starttime>"
+    writeFile(single, "<background><starttime><year>2024</year></starttime>"
                   "<static><duration>60</duration><file> /pictures/morning.jpg </file></static>"
                   "<transition><duration>5</duration><from>/pictures/morning.jpg</from><to>/pictures/noon.jpg</to></transition>"
                   "<static><duration>60</duration><file>/pictures/noon.jpg</file></static></background>");
@@ -111,7 +105,7 @@ TEST_F(GSettingsWallpaper, ReadsTheDesktopsKeysAndTheDarkVariantWhenDarkIsPrefer
         SCOPED_TRACE(c.name);
         // The keyfile backend reads its file once: each case gets its own.
         environment.keyfile = folder.path() + "/keyfile-" + QString::number(&c - cases);
-        write(environment.keyfile, c.keyfile);
+        writeFile(environment.keyfile, c.keyfile);
         environment.desktops = QString(c.desktop).split(':');
         EXPECT_EQ(Wallpaper::desktopPicture({"HDMI-1", 0, {1920, 1080}}, environment), c.expected);
     }
@@ -121,7 +115,7 @@ TEST_F(GSettingsWallpaper, AMissingOrMistypedSchemaGivesNothing)
 {
     environment.desktops = {"GNOME"};
     environment.keyfile = folder.path() + "/keyfile";
-    write(environment.keyfile, "[org/gnome/desktop/background]\npicture-uri='file:///pictures/a.jpg'\n");
+    writeFile(environment.keyfile, "[org/gnome/desktop/background]\npicture-uri='file:///pictures/a.jpg'\n");
 
     environment.schemaFolder = folder.path() + "/no-schemas";
     QDir().mkpath(environment.schemaFolder);
@@ -142,11 +136,11 @@ TEST_F(WallpaperTest, PlasmaGivesEachScreenItsDesktopsPictureAndAPackageItsFitti
     environment.desktops = {"KDE"};
     const QString package = folder.path() + "/wallpapers/Dunes";
     for (const char* name : {"1920x1080.png", "3840x2160.jpg", "1280x800.jpg", "notes.txt"})
-        write(package + "/contents/images/" + name, "x");
-    write(package + "/metadata.json", "{}");
-    write(config("plasmashellrc"), "[ScreenConnectors]\n0=DP-2\n1=HDMI-1\n");
-    write(config("kactivitymanagerdrc"), "[main]\ncurrentActivity=work\n");
-    write(config("plasma-org.kde.plasma.desktop-appletsrc"),
+        writeFile(package + "/contents/images/" + name, "x");
+    writeFile(package + "/metadata.json", "{}");
+    writeFile(config("plasmashellrc"), "[ScreenConnectors]\n0=DP-2\n1=HDMI-1\n");
+    writeFile(config("kactivitymanagerdrc"), "[main]\ncurrentActivity=work\n");
+    writeFile(config("plasma-org.kde.plasma.desktop-appletsrc"),
           "[Containments][1]\nactivityId=home\nformfactor=0\nlastScreen=0\nplugin=org.kde.plasma.folder\nwallpaperplugin=org.kde.image\n\n"
           "[Containments][1][Wallpaper][org.kde.image][General]\nImage=file:///pictures/home.jpg\n\n"
           "[Containments][2]\nactivityId=\nformfactor=2\nlastScreen=0\nlocation=4\nplugin=org.kde.panel\n\n"
@@ -180,7 +174,7 @@ TEST_F(WallpaperTest, XfceFindsTheOutputByName)
 {
     environment.desktops = {"XFCE"};
     const QString path = config("xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml");
-    write(path, R"(<?xml version="1.0" encoding="UTF-8"?>
+    writeFile(path, R"(<?xml version="1.0" encoding="UTF-8"?>
 <channel name="xfce4-desktop" version="1.0">
   <property name="backdrop" type="empty">
     <property name="screen0" type="empty">

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace tessera::test {
@@ -12,5 +13,8 @@ QString outputFolder();
 
 // The Tessera.app folder that the build laid out.
 QString bundleFolder();
+
+// Writes the bytes to the file, making its folders first; a test fails when it cannot.
+void writeFile(const QString& path, const QByteArray& bytes);
 
 }

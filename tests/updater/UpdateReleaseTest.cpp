@@ -3,6 +3,7 @@
 #include "updater/UpdateRelease.h"
 
 #include "support/QtPrinting.h"
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,12 +31,7 @@ QByteArray padded(qsizetype length)
     return document;
 }
 
-void write(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
+using tessera::test::writeFile;
 
 }
 
@@ -104,10 +100,10 @@ TEST(UpdateRelease, CheckBytes)
     const QString digest = Sha256::text(Sha256::of(content));
     QByteArray off = content;
     off[50000] = 'j';
-    write(folder.filePath(QStringLiteral("good.dmg")), content);
-    write(folder.filePath(QStringLiteral("off.dmg")), off);
-    write(folder.filePath(QStringLiteral("short.dmg")), content.chopped(1));
-    write(folder.filePath(QStringLiteral("empty.dmg")), {});
+    writeFile(folder.filePath(QStringLiteral("good.dmg")), content);
+    writeFile(folder.filePath(QStringLiteral("off.dmg")), off);
+    writeFile(folder.filePath(QStringLiteral("short.dmg")), content.chopped(1));
+    writeFile(folder.filePath(QStringLiteral("empty.dmg")), {});
     QFile::link(folder.filePath(QStringLiteral("good.dmg")), folder.filePath(QStringLiteral("link.dmg")));
     ASSERT_EQ(mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("fifo.dmg"))).constData(), 0600), 0);
     QDir(folder.path()).mkdir(QStringLiteral("folder.dmg"));
