@@ -34,11 +34,8 @@ const char* const kItemsQuery =
     "LIMIT 25000";
 const char* const kRootQuery = "SELECT CAST(value AS INTEGER) FROM dbinfo WHERE key='launchpad_root'";
 
-// A database that is not what it claims (a view that never ends, say) must not hold the import
-// up: after this many checks of a thousand virtual-machine steps each, SQLite is told to stop.
-// A database of 30,000 items without indexes needs under 2,000.
+// The step budget is counted down once every this many virtual-machine steps.
 constexpr int kStepsPerCheck = 1000;
-constexpr qint64 kCheckBudget = 20'000;
 
 // One row of the items query.
 struct Node {
@@ -312,7 +309,7 @@ std::optional<QString> Legacy::database(const QString& userFolder)
     return path;
 }
 
-std::optional<Grid> Legacy::read(const QString& path, const QString& fallback)
+std::optional<Grid> Legacy::read(const QString& path, const QString& fallback, qint64 stepBudget)
 {
     const std::optional<qint64> size = regularFileSize(path);
     if (!size || *size < kMinimumSize || *size > kMaximumSize)
@@ -328,7 +325,7 @@ std::optional<Grid> Legacy::read(const QString& path, const QString& fallback)
     if (exists(log) && !copyRegularFile(log, copy + QStringLiteral("-wal"), kMaximumSize))
         return std::nullopt;
 
-    qint64 budget = kCheckBudget;
+    qint64 budget = stepBudget / kStepsPerCheck;
     const DatabaseHandle database = openCopy(copy, budget);
     if (!database)
         return std::nullopt;

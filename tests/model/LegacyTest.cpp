@@ -469,6 +469,23 @@ CREATE TABLE groups (item_id INTEGER, title VARCHAR);
     EXPECT_LT(timer.elapsed(), 30'000);
 }
 
+// The budget is the caller's: a small one stops even a good database, and a larger one reads it.
+TEST_F(LegacyTest, StepBudget)
+{
+    {
+        Database db(path());
+        fillUsual(db);
+        db.exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 500) "
+                "INSERT INTO items SELECT 1000 + x, NULL, 0, 4, 3, x FROM n");
+        db.exec("INSERT INTO apps (item_id, bundleid) SELECT rowid, 'com.example.app' || rowid FROM items WHERE rowid > 1000");
+    }
+    EXPECT_EQ(describe(Legacy::read(path(), QStringLiteral("Other"), 1000)), QStringLiteral("none"));
+    const std::optional<Grid> grid = Legacy::read(path(), QStringLiteral("Other"), 1'000'000);
+    ASSERT_TRUE(grid.has_value());
+    EXPECT_EQ(grid->pages.value(1).size(), 501);
+    EXPECT_EQ(describe(grid), describe(read(path())));
+}
+
 TEST(Legacy, DatabaseLocation)
 {
     EXPECT_FALSE(Legacy::database().has_value()); // there is no such folder on Linux

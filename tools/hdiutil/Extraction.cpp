@@ -1,4 +1,4 @@
-#include "Extraction.h"
+#include "hdiutil/Extraction.h"
 
 #include "platform/FileDescriptor.h"
 #include "updater/BundleScan.h"
@@ -35,6 +35,11 @@ using Descriptor = FileDescriptor;
 struct ReadFree {
     void operator()(archive* handle) const { archive_read_free(handle); }
 };
+
+QString unreadable(archive* handle)
+{
+    return QStringLiteral("unreadable payload: ") + QString::fromUtf8(archive_error_string(handle));
+}
 
 // The payload part of the image file, read in chunks.
 struct Payload {
@@ -99,7 +104,7 @@ public:
             if (status == ARCHIVE_EOF)
                 break;
             if (status != ARCHIVE_OK)
-                return QStringLiteral("unreadable payload: ") + QString::fromUtf8(archive_error_string(handle));
+                return unreadable(handle);
             if (++m_entries > Extraction::kMostEntries)
                 return QStringLiteral("more than 100000 entries");
             if (const QString problem = take(handle, entry); !problem.isEmpty())
@@ -281,18 +286,28 @@ la_int64_t skipPayload(archive*, void* data, la_int64_t request)
     return skipped;
 }
 
+using Reader = std::unique_ptr<archive, ReadFree>;
+
+// A reader of tar payloads only: every other format libarchive knows stays unread.
+Reader tarReader()
+{
+    Reader handle(archive_read_new());
+    if (handle)
+        archive_read_support_format_tar(handle.get());
+    return handle;
+}
+
 QString readPayload(int image, qint64 payloadSize, int root, Extractor::Pass pass)
 {
-    std::unique_ptr<archive, ReadFree> handle(archive_read_new());
+    const Reader handle = tarReader();
     if (!handle)
         return QStringLiteral("out of memory");
-    archive_read_support_format_tar(handle.get());
     Payload payload{image, 0, payloadSize};
     archive_read_set_callback_data(handle.get(), &payload);
     archive_read_set_read_callback(handle.get(), readBlock);
     archive_read_set_skip_callback(handle.get(), skipPayload);
     if (archive_read_open1(handle.get()) != ARCHIVE_OK)
-        return QStringLiteral("unreadable payload: ") + QString::fromUtf8(archive_error_string(handle.get()));
+        return unreadable(handle.get());
     return Extractor(root, pass).run(handle.get());
 }
 
@@ -320,6 +335,17 @@ QString Extraction::attach(const QString& image, const QString& mountPoint)
     if (!problem.isEmpty())
         FileTree::empty(mountPoint);
     return problem;
+}
+
+QString Extraction::check(QByteArrayView payload)
+{
+    const Reader handle = tarReader();
+    if (!handle)
+        return QStringLiteral("out of memory");
+    if (archive_read_open_memory(handle.get(), payload.data(), size_t(payload.size())) != ARCHIVE_OK)
+        return unreadable(handle.get());
+    // The check pass never touches the folder.
+    return Extractor(-1, Extractor::Pass::check).run(handle.get());
 }
 
 QString Extraction::detach(const QString& mountPoint)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace tessera::hdiutil {
@@ -19,6 +20,9 @@ public:
 
     // Returns an empty text on success, else what was wrong.
     static QString attach(const QString& image, const QString& mountPoint);
+    // The checks that attach makes of every header before it writes anything, over a payload in
+    // memory: empty when attach would go on to extract it, else what was wrong.
+    static QString check(QByteArrayView payload);
     // Makes every folder below the mount point writable and removes the tree below it, never
     // following a link. The mount point itself stays.
     static QString detach(const QString& mountPoint);
