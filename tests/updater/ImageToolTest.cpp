@@ -1,6 +1,7 @@
 #include "ReleaseFixture.h"
 #include "Rerun.h"
 
+#include "hdiutil/Extraction.h"
 #include "updater/BundleScan.h"
 #include "updater/SignedImage.h"
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 using namespace tessera;
+using tessera::hdiutil::Extraction;
 using tessera::test::ReleaseFixture;
 using tessera::test::Rerun;
 using tessera::test::TarWriter;
@@ -169,8 +171,11 @@ TEST_F(ImageTool, RefusedImagesLeaveTheMountPointEmpty)
         TarWriter payload;
         payload.folder(QStringLiteral("Tessera.app")).file(QStringLiteral("Tessera.app/kept"), "fine");
         row.build(payload);
+        const QByteArray bytes = payload.finish();
+        // The checks before anything is written refuse it already, in memory as on disk.
+        EXPECT_FALSE(Extraction::check(bytes).isEmpty()) << row.name;
         const QString image = m_folder.filePath(QStringLiteral("refused.dmg"));
-        writeImage(image, payload.finish());
+        writeImage(image, bytes);
         const QString mount = folder(QStringLiteral("mount"));
         EXPECT_EQ(attach(mount, image), 1) << row.name;
         EXPECT_TRUE(ReleaseFixture::listing(mount).isEmpty()) << row.name;
@@ -182,7 +187,9 @@ TEST_F(ImageTool, RefusedImagesLeaveTheMountPointEmpty)
     // 1 GiB in all is still taken.
     TarWriter payload;
     payload.sparse(QStringLiteral("first"), qint64(512) << 20).sparse(QStringLiteral("second"), qint64(512) << 20);
-    writeImage(m_folder.filePath(QStringLiteral("limit.dmg")), payload.finish());
+    const QByteArray bytes = payload.finish();
+    EXPECT_EQ(Extraction::check(bytes), QString());
+    writeImage(m_folder.filePath(QStringLiteral("limit.dmg")), bytes);
     const QString mount = folder(QStringLiteral("limit"));
     EXPECT_EQ(attach(mount, m_folder.filePath(QStringLiteral("limit.dmg"))), 0);
     EXPECT_EQ(QFileInfo(mount + QStringLiteral("/second")).size(), qint64(512) << 20);
