@@ -19,13 +19,13 @@ public:
     static constexpr int kDeepest = 65;
 
     // Returns an empty text on success, else what was wrong.
-    static QString attach(const QString& image, const QString& mountPoint);
+    [[nodiscard]] static QString attach(const QString& image, const QString& mountPoint);
     // The checks that attach makes of every header before it writes anything, over a payload in
     // memory: empty when attach would go on to extract it, else what was wrong.
-    static QString check(QByteArrayView payload);
+    [[nodiscard]] static QString check(QByteArrayView payload);
     // Makes every folder below the mount point writable and removes the tree below it, never
     // following a link. The mount point itself stays.
-    static QString detach(const QString& mountPoint);
+    [[nodiscard]] static QString detach(const QString& mountPoint);
 };
 
 }
