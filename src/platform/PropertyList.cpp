@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 
 #include "RegularFile.h"
+#include "XmlProlog.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -224,6 +225,12 @@ private:
             const quint64 start = o.offset + 1 + m_lengthBytes;
             if (!count || *count > size() || !fits(start, *count * unit))
                 return std::nullopt;
+            // Each reference is decoded once, and no two objects of a sound list share their
+            // bytes, so all text decoded fits in the file; an offset table that points many
+            // references at one long string would otherwise take gigabytes.
+            if (*count * unit > size() - m_decoded)
+                return std::nullopt;
+            m_decoded += *count * unit;
             QString text;
             if (o.type == 0x5) {
                 text = QString::fromLatin1(m_bytes.sliced(static_cast<qsizetype>(start), static_cast<qsizetype>(*count)));
@@ -253,6 +260,7 @@ private:
     quint64 m_topObject = 0;
     quint64 m_tableOffset = 0;
     quint64 m_lengthBytes = 0;
+    quint64 m_decoded = 0; // bytes of text decoded so far
     QHash<quint64, QString> m_strings;
 };
 
@@ -264,6 +272,8 @@ std::optional<QVariantMap> PropertyList::parse(QByteArrayView bytes)
         return std::nullopt;
     if (bytes.startsWith(QByteArrayView(BinaryReader::kMagic)))
         return BinaryReader(bytes).topLevel();
+    if (XmlProlog::declaresEntities(bytes))
+        return std::nullopt;
     QXmlStreamReader xml(QByteArray::fromRawData(bytes.data(), bytes.size()));
     if (!xml.readNextStartElement() || xml.name() != u"plist")
         return std::nullopt;

@@ -63,6 +63,12 @@ TEST(PropertyList, RefusesMalformedDocuments)
         plist("<dict></dict><dict></dict>"),
         plist("<dict></dict>") + "<more/>",
         QByteArray(PropertyList::kMaxBytes + 1, ' '),
+        // Entities of the document's own, which could expand a small list into gigabytes.
+        "<!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><dict><key>k</key><string>&a;&a;</string></dict></plist>",
+        "<!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><dict><key>k</key><string>b</string></dict></plist>",
+        "<!DOCTYPE plist [<!ENTITY % p \"<!ENTITY a 'aaaa'>\"> %p;]><plist><dict><key>&a;</key><true/></dict></plist>",
+        "<!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist version=\"&a;\"><dict/></plist>",
+        "<!DOCTYPE plist><!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><dict><key>&a;</key><true/></dict></plist>",
     };
     for (const QByteArray& bytes : cases)
         EXPECT_FALSE(PropertyList::parse(bytes)) << bytes.left(200).toStdString();
@@ -89,7 +95,13 @@ class BinaryList {
 public:
     int add(const QByteArray& object)
     {
-        m_objects.append(object);
+        m_objects.append({object, -1});
+        return static_cast<int>(m_objects.size() - 1);
+    }
+    // An object whose offset is that of an earlier one, as no sound list has.
+    int alias(int object)
+    {
+        m_objects.append({{}, object});
         return static_cast<int>(m_objects.size() - 1);
     }
 
@@ -104,8 +116,10 @@ public:
     {
         QByteArray result("bplist00");
         QByteArray table;
-        for (const QByteArray& object : m_objects) {
-            table += reference(static_cast<quint32>(result.size()));
+        QList<quint32> offsets;
+        for (const auto& [object, aliased] : m_objects) {
+            offsets.append(aliased < 0 ? static_cast<quint32>(result.size()) : offsets[aliased]);
+            table += reference(offsets.last());
             result += object;
         }
         const quint64 tableOffset = static_cast<quint64>(result.size());
@@ -120,7 +134,7 @@ public:
     }
 
 private:
-    QList<QByteArray> m_objects;
+    QList<std::pair<QByteArray, int>> m_objects; // bytes, or the earlier object aliased
 };
 
 QByteArray dictionaryOf(const QList<std::pair<quint32, quint32>>& pairs)
@@ -253,4 +267,18 @@ TEST(PropertyList, NeverEntersNestedBinaryContainers)
     ASSERT_TRUE(repeated);
     EXPECT_EQ(repeated->size(), kKeys);
     EXPECT_EQ(repeated->value("n").toString().size(), 100000);
+
+    // Many references whose offsets all name that one string would each be decoded: a list of
+    // 1 MB took gigabytes so. Sound lists never share bytes between objects, so this one is refused.
+    BinaryList aliased;
+    pairs.clear();
+    for (int i = 0; i < kKeys; ++i)
+        pairs.append({static_cast<quint32>(1 + i), static_cast<quint32>(1 + kKeys + i)});
+    aliased.add(dictionaryOf(pairs));
+    for (int i = 0; i < kKeys; ++i)
+        aliased.add("\x51" + QByteArray(1, static_cast<char>('a' + i)));
+    const int string = aliased.add(object + text);
+    for (int i = 1; i < kKeys; ++i)
+        aliased.alias(string);
+    EXPECT_FALSE(PropertyList::parse(aliased.bytes()));
 }
