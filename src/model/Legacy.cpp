@@ -24,18 +24,25 @@ constexpr int kPage = 3;
 constexpr int kApplication = 4;
 constexpr qint64 kDefaultRoot = 1;
 
+// Whatever the tables hold, the rows that are sorted carry numbers and short texts only: rows
+// whose identifier or title is longer than any launcher's are left out before the sort.
 const char* const kItemsQuery =
-    "SELECT i.rowid, i.parent_id, i.type, a.bundleid, g.title\n"
+    "SELECT CAST(i.rowid AS INTEGER) AS id, CAST(i.parent_id AS INTEGER) AS parent, CAST(i.type AS INTEGER),\n"
+    "  a.bundleid, g.title\n"
     "FROM items AS i\n"
     "LEFT JOIN apps AS a ON a.item_id=i.rowid\n"
     "LEFT JOIN groups AS g ON g.item_id=i.rowid\n"
     "WHERE i.type IN (2,3,4) AND COALESCE(i.uuid,'') NOT LIKE 'HOLDINGPAGE%'\n"
-    "ORDER BY i.parent_id, i.ordering, i.rowid\n"
+    "  AND COALESCE(length(a.bundleid),0) <= 1000 AND COALESCE(length(g.title),0) <= 1000\n"
+    "ORDER BY parent, CAST(i.ordering AS INTEGER), id\n"
     "LIMIT 25000";
 const char* const kRootQuery = "SELECT CAST(value AS INTEGER) FROM dbinfo WHERE key='launchpad_root'";
 
 // The step budget is counted down once every this many virtual-machine steps.
 constexpr int kStepsPerCheck = 1000;
+// No text, blob or row of the database may be longer: one step of a crafted view can otherwise
+// make a string of a gigabyte. The system's own rows are a few kilobytes at most.
+constexpr int kLongestValue = 65'536;
 
 // One row of the items query.
 struct Node {
@@ -147,6 +154,7 @@ DatabaseHandle openCopy(const QString& path, qint64& budget)
     if (sqlite3_db_config(database.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK
         || sqlite3_db_config(database.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK)
         return nullptr;
+    sqlite3_limit(database.get(), SQLITE_LIMIT_LENGTH, kLongestValue);
     sqlite3_progress_handler(database.get(), kStepsPerCheck, stopWhenSpent, &budget);
     return database;
 }

@@ -469,6 +469,34 @@ CREATE TABLE groups (item_id INTEGER, title VARCHAR);
     EXPECT_LT(timer.elapsed(), 30'000);
 }
 
+// A value one step of a view can make is bounded, and rows with texts longer than any launcher's
+// are left out before they are sorted: 200 rows of 2 MB each took minutes and gigabytes.
+TEST_F(LegacyTest, LongValuesAreRefusedOrLeftOut)
+{
+    {
+        Database db(path());
+        fillUsual(db);
+        const QByteArray longBundle = "com.example." + QByteArray(2000, 'x');
+        db.app(13, 3, 1, longBundle.constData());
+        db.folder(14, 3, 2, QByteArray(2000, 't').constData());
+        db.app(15, 14, 0, "com.example.f");
+    }
+    EXPECT_EQ(describe(read(path())),
+        QStringLiteral("[com.apple.safari group:launchpad-42\"Work\"{com.example.b com.example.c com.example.d} com.example.a] [com.example.e]"));
+
+    {
+        Database db(path("huge"), R"(
+CREATE TABLE items (rowid INTEGER PRIMARY KEY, uuid VARCHAR, flags INTEGER, type INTEGER, parent_id INTEGER, ordering INTEGER);
+CREATE VIEW apps AS SELECT rowid AS item_id, printf('%.*c', 2000000, 'x') AS bundleid FROM items;
+CREATE TABLE groups (item_id INTEGER, title VARCHAR);
+)");
+        db.item(2, kPage, 1, 0);
+        db.exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) "
+                "INSERT INTO items SELECT 10 + x, NULL, 0, 4, 2, x FROM n");
+    }
+    EXPECT_EQ(describe(read(path("huge"))), QStringLiteral("none"));
+}
+
 // The budget is the caller's: a small one stops even a good database, and a larger one reads it.
 TEST_F(LegacyTest, StepBudget)
 {
