@@ -143,6 +143,23 @@ int stopWhenSpent(void* budget)
     return --left < 0 ? 1 : 0;
 }
 
+// Our statements read tables and call these functions only. A crafted schema could put its own
+// SQL behind a name they read (a view, a generated column), and one call of some functions
+// (printf with a wide field) runs for seconds within a single step the budget counts; so no view
+// runs, and no other function is called.
+int authorize(void*, int action, const char*, const char* function, const char*, const char* view)
+{
+    if (view)
+        return SQLITE_DENY;
+    if (action != SQLITE_FUNCTION)
+        return SQLITE_OK;
+    for (const char* allowed : {"coalesce", "length", "like"}) {
+        if (sqlite3_stricmp(function, allowed) == 0)
+            return SQLITE_OK;
+    }
+    return SQLITE_DENY;
+}
+
 // Opens the copy read-only, with SQLite's defenses against a crafted schema turned on.
 DatabaseHandle openCopy(const QString& path, qint64& budget)
 {
@@ -153,6 +170,8 @@ DatabaseHandle openCopy(const QString& path, qint64& budget)
         return nullptr;
     if (sqlite3_db_config(database.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK
         || sqlite3_db_config(database.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK)
+        return nullptr;
+    if (sqlite3_set_authorizer(database.get(), authorize, nullptr) != SQLITE_OK)
         return nullptr;
     sqlite3_limit(database.get(), SQLITE_LIMIT_LENGTH, kLongestValue);
     sqlite3_progress_handler(database.get(), kStepsPerCheck, stopWhenSpent, &budget);
@@ -177,9 +196,32 @@ QString textColumn(sqlite3_stmt* statement, int column)
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
 }
 
+// Whether a table the statements read has a column computed at every read, whose expression is
+// the schema's own and passes no authorizer. Stored computed columns are read as they are.
+bool computesOnRead(sqlite3* database)
+{
+    constexpr int kHidden = 6;         // the column of table_xinfo that marks computed columns
+    constexpr int kComputedOnRead = 2; // its value for "VIRTUAL" ones
+    for (const char* query : {"PRAGMA table_xinfo(items)", "PRAGMA table_xinfo(apps)", "PRAGMA table_xinfo(groups)", "PRAGMA table_xinfo(dbinfo)"}) {
+        const StatementHandle statement = prepare(database, query);
+        if (!statement)
+            return true;
+        int status = SQLITE_ROW;
+        while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
+            if (sqlite3_column_int(statement.get(), kHidden) == kComputedOnRead)
+                return true;
+        }
+        if (status != SQLITE_DONE)
+            return true;
+    }
+    return false;
+}
+
 // The children of every item, by parent, in the order of the statement.
 std::optional<QHash<qint64, QList<Node>>> readItems(sqlite3* database)
 {
+    if (computesOnRead(database))
+        return std::nullopt;
     const StatementHandle statement = prepare(database, kItemsQuery);
     if (!statement)
         return std::nullopt;

@@ -497,6 +497,34 @@ CREATE TABLE groups (item_id INTEGER, title VARCHAR);
     EXPECT_EQ(describe(read(path("huge"))), QStringLiteral("none"));
 }
 
+// Nothing of the schema's own runs when the import reads: no view, and no function but the
+// statements' own, also where a column is computed. Each of these would import "com.example.a".
+TEST_F(LegacyTest, NoSqlOfTheDatabaseRuns)
+{
+    const struct Case {
+        const char* apps;
+        const char* insert;
+    } cases[] = {
+        {"CREATE TABLE t (item_id INTEGER, bundleid VARCHAR); CREATE VIEW apps AS SELECT item_id, bundleid FROM t;",
+         "INSERT INTO t VALUES (3, 'com.example.a')"},
+        {"CREATE TABLE apps (item_id INTEGER, id VARCHAR, bundleid AS (printf('%s', id)));", "INSERT INTO apps (item_id, id) VALUES (3, 'com.example.a')"},
+        {"CREATE TABLE apps (item_id INTEGER, id VARCHAR, bundleid AS (lower(id)));", "INSERT INTO apps (item_id, id) VALUES (3, 'com.example.a')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.apps);
+        const QString database = path(std::to_string(&c - cases).c_str());
+        {
+            Database db(database, "CREATE TABLE items (rowid INTEGER PRIMARY KEY, uuid VARCHAR, flags INTEGER, type INTEGER, parent_id INTEGER, ordering INTEGER);"
+                                  "CREATE TABLE groups (item_id INTEGER, title VARCHAR);");
+            db.exec(c.apps);
+            db.item(2, kPage, 1, 0);
+            db.item(3, kApp, 2, 0);
+            db.exec(c.insert);
+        }
+        EXPECT_EQ(describe(read(database)), QStringLiteral("none"));
+    }
+}
+
 // The budget is the caller's: a small one stops even a good database, and a larger one reads it.
 TEST_F(LegacyTest, StepBudget)
 {
