@@ -161,6 +161,8 @@ TEST_F(ImageTool, RefusedImagesLeaveTheMountPointEmpty)
         {"more than 1 GiB in all", [](TarWriter& t) {
              t.sparse(QStringLiteral("first"), qint64(600) << 20).sparse(QStringLiteral("second"), qint64(600) << 20);
          }},
+        {"name longer than a file system allows", [](TarWriter& t) { t.file(QString(256, u'n'), "x"); }},
+        {"link target longer than a link can be", [](TarWriter& t) { t.link(QStringLiteral("l"), QStringLiteral("a/").repeated(2048)); }},
         {"too deep", [](TarWriter& t) {
              QString path = QStringLiteral("d");
              for (int depth = 0; depth < 66; ++depth, path += QStringLiteral("/d"))

@@ -14,7 +14,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -140,6 +142,10 @@ private:
             return QStringLiteral("an absolute path or a bad component: ") + shown;
         if (parts->size() > Extraction::kDeepest)
             return QStringLiteral("too deep: ") + shown;
+        // What no file system here can hold is refused before anything is written, and so the
+        // links' check never walks a target longer than a link can have.
+        if (std::any_of(parts->cbegin(), parts->cend(), [](const QByteArray& part) { return part.size() > NAME_MAX; }))
+            return QStringLiteral("a name longer than 255 bytes: ") + shown;
         const QByteArray path = parts->join('/');
         if (m_types.contains(path))
             return QStringLiteral("a repeated name: ") + shown;
@@ -157,6 +163,8 @@ private:
             const char* target = archive_entry_symlink(entry);
             if (!target || !*target || *target == '/')
                 return QStringLiteral("an empty or absolute link: ") + shown;
+            if (std::strlen(target) >= PATH_MAX)
+                return QStringLiteral("a link target longer than 4095 bytes: ") + shown;
             m_links.insert(QString::fromUtf8(path), CodeEntry{CodeEntry::Type::link, false, {}, QString::fromUtf8(target)});
         }
         if (m_pass == Pass::check)

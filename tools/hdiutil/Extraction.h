@@ -9,8 +9,9 @@ namespace tessera::hdiutil {
 // Only regular files, folders and relative links that stay inside the folder come out; owners are
 // never restored and the sticky bit is dropped. Any other entry refuses the image, and so does an
 // absolute path, a ".." or "." component, a path through a link or below a missing folder, a
-// repeated name, a hard link, a set-user or set-group file, or a payload of more than 1 GiB or
-// 100,000 entries. A refused image leaves the folder empty.
+// repeated name, a hard link, a set-user or set-group file, a name or link target longer than the
+// system allows, or a payload of more than 1 GiB or 100,000 entries. A refused image leaves the
+// folder empty.
 class Extraction {
 public:
     static constexpr qint64 kLargestTotal = qint64(1) << 30;
