@@ -16,7 +16,7 @@ public:
 
     // Starts reporting pinches made with `fingers` fingers to `callback`; false when no trackpad
     // could be started for it.
-    bool start(qint64 fingers, Callback callback);
+    [[nodiscard]] bool start(qint64 fingers, Callback callback);
     void stop();
 };
 

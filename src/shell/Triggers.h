@@ -42,9 +42,9 @@ public:
     ~Triggers() override;
 
     // Why the user's hot key is not registered; nothing while it is registered or not wanted.
-    std::optional<HotKeyIssue> shortcutIssue() const { return m_shortcutIssue; }
+    [[nodiscard]] std::optional<HotKeyIssue> shortcutIssue() const { return m_shortcutIssue; }
     // Why F4 is not registered; nothing while it is registered or not wanted.
-    std::optional<HotKeyIssue> f4Issue() const { return m_f4Issue; }
+    [[nodiscard]] std::optional<HotKeyIssue> f4Issue() const { return m_f4Issue; }
     // The pinch could be started, or is off.
     bool pinchOK() const { return m_pinchOK; }
     // The preferences last installed; nothing before the first install and after `stop`.
@@ -71,7 +71,7 @@ signals:
 
 private:
     HotKeys::Status handle(const HotKeys::Event& event);
-    std::optional<HotKeyIssue> registerHotKey(const std::optional<Shortcut>& shortcut, quint32 number,
+    [[nodiscard]] std::optional<HotKeyIssue> registerHotKey(const std::optional<Shortcut>& shortcut, quint32 number,
                                               std::optional<HotKeys::HotKeyRef>& ref);
     void release(std::optional<HotKeys::HotKeyRef>& ref);
     void scheduleRetryIfNeeded();
