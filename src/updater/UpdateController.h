@@ -4,7 +4,7 @@
 #include "model/Message.h"
 #include "updater/PreparedUpdate.h"
 #include "updater/UpdateEnvironment.h"
-#include "updater/UpdateResult.h"
+#include "updater/UpdateFailure.h"
 #include "updater/UpdateVersion.h"
 #include "updater/UpdateWork.h"
 

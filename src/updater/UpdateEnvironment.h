@@ -3,7 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/LinkOpener.h"
 #include "updater/PackageContext.h"
-#include "updater/UpdateResult.h"
+#include "updater/UpdateFailure.h"
 #include "updater/UpdateVersion.h"
 
 #include <QString>

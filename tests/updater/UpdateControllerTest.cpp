@@ -576,13 +576,13 @@ TEST_F(UpdateControllerTest, ReplaceRefusesWithoutAVersionDuringAnEditOrWithALib
 {
     {
         auto controller = make(std::nullopt);
-        EXPECT_EQ(controller->replace(prepared()).failure(), UpdateFailure::of(UpdateError::installation));
+        EXPECT_EQ(controller->replace(prepared()).error(), UpdateFailure::of(UpdateError::installation));
     }
     auto host = makeHost();
     auto controller = make();
     controller->setHost(host.get());
     host->editing = true;
-    EXPECT_EQ(controller->replace(prepared()).failure(), UpdateFailure::of(UpdateError::installation));
+    EXPECT_EQ(controller->replace(prepared()).error(), UpdateFailure::of(UpdateError::installation));
     host->editing = false;
 
     // A library whose folder cannot be made fails its save, and with it the swap.
@@ -592,7 +592,7 @@ TEST_F(UpdateControllerTest, ReplaceRefusesWithoutAVersionDuringAnEditOrWithALib
     controller->setHost(&blocked);
     PreparedUpdatePointer update = prepared();
     controller->setPending(update);
-    EXPECT_EQ(controller->replace(update).failure(), UpdateFailure::of(UpdateError::installation));
+    EXPECT_EQ(controller->replace(update).error(), UpdateFailure::of(UpdateError::installation));
     EXPECT_TRUE(blocked.library().error().has_value());
     EXPECT_EQ(controller->pending(), update);
 }
