@@ -1,8 +1,12 @@
 #include "FakeUpdateHost.h"
+#include "ReleaseFixture.h"
+#include "Rerun.h"
 
 #include "platform/ManualClock.h"
+#include "platform/PropertyList.h"
 #include "platform/System.h"
 #include "updater/UpdateController.h"
+#include "updater/UpdatePackage.h"
 #include "updater/UpdateView.h"
 
 #include "support/QtPrinting.h"
@@ -607,4 +611,63 @@ TEST_F(UpdateControllerTest, AHostThatIsGoneIsForgotten)
     EXPECT_EQ(controller->host(), nullptr);
     controller->show(UpdateController::Activation::activate);
     EXPECT_EQ(controller->window(), nullptr);
+}
+
+TEST(UpdateControllerSwap, AtQuitAPendingUpdateIsSwappedInAfterTheLibraryIsWritten)
+{
+    if (!test::Rerun::unprivileged())
+        return;
+    const UpdateVersion installed{1, 0, 0};
+    const UpdateVersion next{1, 1, 0};
+    test::ReleaseFixture fixture;
+    const QString target = fixture.path(QStringLiteral("Applications/Tessera.app"));
+    test::ReleaseFixture::Bundle values;
+    values.version = installed.description();
+    ASSERT_TRUE(fixture.makeBundle(target, values));
+    const QString release = fixture.path(QStringLiteral("release/Tessera.app"));
+    ASSERT_TRUE(fixture.makeBundle(release, {}));
+    const QString image = fixture.path(QStringLiteral("cache/updates/Tessera-v1.1.0-macos-universal.dmg"));
+    QDir().mkpath(QFileInfo(image).path());
+    ASSERT_TRUE(fixture.makeImage(release, image));
+    const PackageContext context = fixture.context();
+    auto prepared = UpdatePackage::prepare(image, test::ReleaseFixture::releaseOf(image, next), installed, target, context);
+    ASSERT_TRUE(prepared.ok());
+    ASSERT_TRUE(prepared.value()->inPlace());
+
+    const QString settingsPath = fixture.path(QStringLiteral("settings.ini"));
+    ManualClock clock;
+    FakeUpdateHost host(fixture.path(QStringLiteral("library")), clock);
+    host.setLanguage(Language::swedish);
+    ASSERT_TRUE(host.library().savePending());
+    UpdateEnvironment environment;
+    environment.settings = std::make_shared<QSettings>(settingsPath, QSettings::IniFormat);
+    environment.clock = &clock;
+    environment.calendar = [] { return kNow; };
+    environment.cache = QFileInfo(image).path();
+    environment.bundle = target;
+    environment.current = installed;
+    environment.package = context;
+    TestableUpdateController controller(std::move(environment));
+    controller.setHost(&host);
+    controller.setOnQuit(true);
+    {
+        QSettings settings(settingsPath, QSettings::IniFormat);
+        settings.setValue(QLatin1String(UpdateController::kLastCheckKey), kNow - 10);
+        settings.setValue(QLatin1String(UpdateController::kDeferredUntilKey), kNow - 5);
+    }
+    controller.setPending(prepared.value());
+    prepared = UpdateError::installation;
+    ASSERT_TRUE(controller.autoInstall());
+
+    controller.finish();
+    EXPECT_EQ(controller.pending(), nullptr);
+    EXPECT_FALSE(host.library().savePending()) << "the library is written before the swap";
+    EXPECT_TRUE(QFileInfo::exists(fixture.path(QStringLiteral("library/Library.json"))));
+    const auto information = PropertyList::read(target + QStringLiteral("/Contents/Info.plist"));
+    ASSERT_TRUE(information.has_value());
+    EXPECT_EQ(information->value(QStringLiteral("CFBundleShortVersionString")).toString(), next.description());
+    EXPECT_FALSE(QFileInfo::exists(image)) << "the installed image leaves the cache";
+    QSettings settings(settingsPath, QSettings::IniFormat);
+    EXPECT_FALSE(settings.contains(QLatin1String(UpdateController::kDeferredUntilKey)));
+    EXPECT_TRUE(settings.contains(QLatin1String(UpdateController::kLastCheckKey)));
 }
