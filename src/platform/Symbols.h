@@ -7,9 +7,7 @@
 namespace tessera {
 
 // The symbol images the launcher uses, drawn in white on a transparent square so that callers
-// can tint them by opacity. Known names: "gearshape", "xmark.circle.fill", "magnifyingglass",
-// "arrow.up.right", "arrow.up.right.square", "checkmark", "doc.on.doc", "globe", "chevron.up" and
-// "chevron.down".
+// can tint them by opacity. Known names: "gearshape", "xmark.circle.fill", "magnifyingglass".
 class Symbols {
 public:
     // The symbol at `pointSize` (one point is one device-independent pixel) and `weight`, rendered

@@ -1,7 +1,8 @@
 #include "updater/UpdateView.h"
 
+#include "library/BundleIcon.h"
 #include "model/TextFormat.h"
-#include "platform/ApplicationIcon.h"
+#include "platform/Bundle.h"
 #include "updater/ReleaseNotesLink.h"
 
 #include <QBoxLayout>
@@ -30,6 +31,17 @@ QString versionText(const std::optional<UpdateVersion>& version, const QString& 
     return version ? version->description() : unknown;
 }
 
+// The running application's icon, or the desktop's generic one when its bundle has none.
+QImage applicationIcon(int pixels)
+{
+    const Bundle& bundle = Bundle::main();
+    if (!bundle.path().isEmpty()) {
+        if (auto icon = BundleIcon::read(bundle.path(), pixels))
+            return *icon;
+    }
+    return BundleIcon::generic(pixels);
+}
+
 // An en dash stands for a version nobody knows.
 const QString& kUnknownVersion()
 {
@@ -49,7 +61,10 @@ UpdateView::UpdateView(Actions actions, LinkOpener links, QWidget* parent)
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("icon"));
     m_icon->setFixedSize(kIconSide, kIconSide);
-    m_icon->setPixmap(QPixmap::fromImage(ApplicationIcon::image(kIconSide, devicePixelRatioF())));
+    const qreal ratio = devicePixelRatioF();
+    QImage icon = applicationIcon(int(std::ceil(kIconSide * ratio)));
+    icon.setDevicePixelRatio(ratio);
+    m_icon->setPixmap(QPixmap::fromImage(icon));
     m_icon->setScaledContents(true);
     row->addWidget(m_icon, 0, Qt::AlignTop);
 

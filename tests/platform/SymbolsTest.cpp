@@ -1,24 +1,14 @@
 #include "platform/Symbols.h"
 
-#include "support/TestEnvironment.h"
-
-#include <QDir>
 #include <QImage>
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iterator>
 
 using tessera::Symbols;
 
 namespace {
-
-constexpr const char* kNames[] = {
-    "gearshape",  "xmark.circle.fill", "magnifyingglass", "arrow.up.right", "arrow.up.right.square",
-    "checkmark",  "doc.on.doc",        "globe",           "chevron.up",     "chevron.down",
-};
 
 int ink(const QImage& image)
 {
@@ -31,7 +21,7 @@ int ink(const QImage& image)
 
 TEST(Symbols, KnownNamesDrawAtEveryPixelRatio)
 {
-    for (const char* name : kNames) {
+    for (const char* name : {"gearshape", "xmark.circle.fill", "magnifyingglass"}) {
         for (const double ratio : {1.0, 2.0}) {
             SCOPED_TRACE(testing::Message() << name << " at " << ratio);
             const QImage image = Symbols::image(QString::fromLatin1(name), 16, QFont::Medium, ratio);
@@ -44,23 +34,6 @@ TEST(Symbols, KnownNamesDrawAtEveryPixelRatio)
             EXPECT_TRUE(Symbols::contains(QString::fromLatin1(name)));
         }
     }
-}
-
-// Every symbol on a dark strip, for a person to look at.
-TEST(Symbols, SheetOfEverySymbol)
-{
-    constexpr int kCell = 48;
-    QImage sheet(kCell * int(std::size(kNames)), kCell, QImage::Format_ARGB32_Premultiplied);
-    sheet.fill(QColor(40, 40, 48));
-    QPainter painter(&sheet);
-    for (size_t i = 0; i < std::size(kNames); ++i) {
-        const QImage image = Symbols::image(QString::fromLatin1(kNames[i]), 28, QFont::Normal, 1);
-        painter.drawImage(QPointF(int(i) * kCell + (kCell - image.width()) / 2.0, (kCell - image.height()) / 2.0), image);
-    }
-    painter.end();
-    const QString folder = tessera::test::outputFolder() + "/platform";
-    QDir().mkpath(folder);
-    EXPECT_TRUE(sheet.save(folder + "/symbols.png"));
 }
 
 TEST(Symbols, HeavierWeightsDrawMoreInk)
