@@ -1,6 +1,8 @@
 #include "shell/Triggers.h"
 
 #include "FakeHotKeys.h"
+#include "FakeMultitouch.h"
+#include "FakePointer.h"
 #include "ShellPrinting.h"
 
 #include "platform/ManualClock.h"
@@ -13,6 +15,9 @@
 
 using namespace tessera;
 using tessera::test::FakeHotKeys;
+using tessera::test::FakeMultitouch;
+using tessera::test::FakePointer;
+using tessera::test::FakeScreenFrames;
 
 namespace {
 
@@ -33,20 +38,29 @@ Preferences preferences(bool hotkey, const Shortcut& shortcut, bool f4)
     return made;
 }
 
-// A Triggers over a fake service, with its change signals counted.
+// A Triggers over fake services, with its change signals counted.
 struct Rig {
-    explicit Rig(Clock& clock, Triggers::SymbolicHotKeyProvider symbolic = [] { return QList<QVariantMap>{}; })
+    explicit Rig(Clock& clock, Triggers::SymbolicHotKeyProvider symbolic = [] { return QList<QVariantMap>{}; },
+                 std::unique_ptr<Multitouch> otherMultitouch = nullptr)
     {
         auto fake = std::make_unique<FakeHotKeys>();
         hotKeys = fake.get();
         hotKeys->clock = &clock;
-        triggers = std::make_unique<Triggers>(std::move(fake), clock, std::move(symbolic));
+        auto fakeMultitouch = std::make_unique<FakeMultitouch>();
+        multitouch = otherMultitouch ? nullptr : fakeMultitouch.get();
+        triggers = std::make_unique<Triggers>(
+            std::move(fake), clock, std::move(symbolic), pointer, screens,
+            otherMultitouch ? std::move(otherMultitouch) : std::unique_ptr<Multitouch>(std::move(fakeMultitouch)));
         QObject::connect(triggers.get(), &Triggers::shortcutIssueChanged, [this] { ++shortcutSignals; });
         QObject::connect(triggers.get(), &Triggers::f4IssueChanged, [this] { ++f4Signals; });
         QObject::connect(triggers.get(), &Triggers::pinchOKChanged, [this] { ++pinchSignals; });
     }
 
     FakeHotKeys* hotKeys;
+    FakePointer pointer;
+    FakeScreenFrames screens;
+    // Null when the rig was given another service.
+    FakeMultitouch* multitouch;
     std::unique_ptr<Triggers> triggers;
     int shortcutSignals = 0;
     int f4Signals = 0;
@@ -305,8 +319,10 @@ TEST(Triggers, DestroyingReleasesEverything)
     fake->refused = {{kF4Chord, kTaken}};
     const auto calls = std::make_shared<QStringList>();
     fake->mirror = calls;
+    FakePointer pointer;
+    FakeScreenFrames screens;
     {
-        Triggers triggers(std::move(fake), clock, {});
+        Triggers triggers(std::move(fake), clock, {}, pointer, screens, std::make_unique<FakeMultitouch>());
         triggers.install(kStandardAndF4);
         EXPECT_EQ(clock.pendingTimers(), 1);
         calls->clear();
