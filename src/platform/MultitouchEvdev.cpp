@@ -194,7 +194,8 @@ struct DeviceEntry {
     State state;
     std::vector<bool> fresh;
     bool dropping = false;
-    qint32 frame = 0;
+    // Wraps around after four billion frames.
+    quint32 frame = 0;
     std::vector<std::byte> records;
     // Bytes of an event that a read split.
     std::array<std::byte, kEventsPerRead * sizeof(input_event)> buffer{};
@@ -226,7 +227,6 @@ struct MultitouchEvdev::Private {
     void setAxis(DeviceEntry& entry, quint16 code, qint32 value);
     bool resync(DeviceEntry& entry);
     void deliver(DeviceEntry& entry, double time);
-
 };
 
 // Holds the reader stopped for the span of one call that changes the devices.
@@ -409,7 +409,7 @@ void MultitouchEvdev::Private::deliver(DeviceEntry& e, double time)
         ++count;
     }
     if (e.callback)
-        e.callback(e.id, e.records.data(), count, time, e.frame++);
+        e.callback(e.id, e.records.data(), count, time, qint32(e.frame++));
 }
 
 MultitouchEvdev::MultitouchEvdev()
