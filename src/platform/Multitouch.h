@@ -41,13 +41,13 @@ public:
 
     // The trackpads that can follow `fingers` fingers at once; nothing when the service itself is
     // unavailable.
-    virtual std::optional<QList<Device>> createDeviceList(qint64 fingers) = 0;
+    [[nodiscard]] virtual std::optional<QList<Device>> createDeviceList(qint64 fingers) = 0;
     // One callback per device: a second registration replaces the first.
     virtual void registerContactFrameCallback(Device device, FrameCallback callback) = 0;
     // After it returns the callback is not running and is not called again.
     virtual void unregisterContactFrameCallback(Device device) = 0;
     // kNoErr when the device runs and delivers frames to its callback.
-    virtual Status deviceStart(Device device, qint32 mode) = 0;
+    [[nodiscard]] virtual Status deviceStart(Device device, qint32 mode) = 0;
     virtual void deviceStop(Device device) = 0;
 };
 

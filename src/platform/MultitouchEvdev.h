@@ -60,7 +60,7 @@ public:
         // Readable without blocking.
         virtual int descriptor() const = 0;
         // The device as it is now; nothing when it cannot tell.
-        virtual std::optional<State> state() = 0;
+        [[nodiscard]] virtual std::optional<State> state() = 0;
     };
 
     // Opens the event device at this path, whose device number the class folder gave, or gives nothing.
@@ -75,15 +75,15 @@ public:
     MultitouchEvdev(const MultitouchEvdev&) = delete;
     MultitouchEvdev& operator=(const MultitouchEvdev&) = delete;
 
-    std::optional<QList<Device>> createDeviceList(qint64 fingers) override;
+    [[nodiscard]] std::optional<QList<Device>> createDeviceList(qint64 fingers) override;
     void registerContactFrameCallback(Device device, FrameCallback callback) override;
     void unregisterContactFrameCallback(Device device) override;
-    Status deviceStart(Device device, qint32 mode) override;
+    [[nodiscard]] Status deviceStart(Device device, qint32 mode) override;
     void deviceStop(Device device) override;
 
     // Opens a real event device, read-only and without blocking, on the monotonic clock; nothing
     // when the path is not the character device of that number.
-    static std::unique_ptr<Node> openDevice(const QString& path, quint64 number);
+    [[nodiscard]] static std::unique_ptr<Node> openDevice(const QString& path, quint64 number);
 
 private:
     struct Private;

@@ -22,7 +22,7 @@ public:
     virtual ~Pointer() = default;
 
     // Nothing without a window system that tells where the pointer is.
-    virtual std::optional<State> state() const = 0;
+    [[nodiscard]] virtual std::optional<State> state() const = 0;
 
     // The pointer of the X server that the application's xcb platform talks to; without one
     // (Wayland, offscreen) it never has a state.

@@ -26,14 +26,14 @@ struct PinchRecognizer {
     bool operator==(const PinchRecognizer&) const = default;
 
     // Takes one sample; a report when the gesture moved or ended.
-    std::optional<PinchEvent> feed(const PinchSample& sample);
+    [[nodiscard]] std::optional<PinchEvent> feed(const PinchSample& sample);
 
     // Whether a cleared recognizer rejects the touch that goes on.
     enum class Rejection { none, touch };
     // Forgets the gesture; `fingers` stays.
     void clear(Rejection rejection);
     // The final report of a gesture under way, with this commit, and clears; nothing without one.
-    std::optional<PinchEvent> end(bool commit, Rejection rejection);
+    [[nodiscard]] std::optional<PinchEvent> end(bool commit, Rejection rejection);
 };
 
 }

@@ -24,7 +24,7 @@ struct PinchSample {
     // The sample of one frame of Multitouch records, or nothing for a frame that says nothing of
     // a pinch: more than 20 records, one or two, or fewer than three usable contacts. Runs on the
     // service's thread at the pad's frame rate: one pass, no allocation.
-    static std::optional<PinchSample> reduce(const std::byte* records, qint32 count, double time);
+    [[nodiscard]] static std::optional<PinchSample> reduce(const std::byte* records, qint32 count, double time);
 };
 
 }

@@ -35,7 +35,7 @@ public:
 
     // Starts reporting pinches of 3, 4 or 5 fingers to `callback`; false, and nothing changed for
     // another count, when no pad could be started. Call `stop` before starting again.
-    bool start(qint64 fingers, Callback callback);
+    [[nodiscard]] bool start(qint64 fingers, Callback callback);
     // Ends a gesture under way with a report that does not commit, and releases every pad; frames
     // still on their way are dropped.
     void stop();

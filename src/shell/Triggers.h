@@ -75,13 +75,14 @@ public:
     // The pointer is in a screen's corner while it is nearer than the radius to the corner
     // point on both axes; the entry radius holds until the corner fires, the stay radius after.
     // Without a pointer position nothing is in a corner.
-    static CornerTick cornerTick(const CornerState& state, qint64 corner, const std::optional<Pointer::State>& pointer,
-                                 const QList<QRect>& screens, double now);
+    [[nodiscard]] static CornerTick cornerTick(const CornerState& state, qint64 corner,
+                                               const std::optional<Pointer::State>& pointer, const QList<QRect>& screens,
+                                               double now);
 
     // Why the user's hot key is not registered; nothing while it is registered or not wanted.
-    std::optional<HotKeyIssue> shortcutIssue() const { return m_shortcutIssue; }
+    [[nodiscard]] std::optional<HotKeyIssue> shortcutIssue() const { return m_shortcutIssue; }
     // Why F4 is not registered; nothing while it is registered or not wanted.
-    std::optional<HotKeyIssue> f4Issue() const { return m_f4Issue; }
+    [[nodiscard]] std::optional<HotKeyIssue> f4Issue() const { return m_f4Issue; }
     // The pinch could be started, or is off.
     bool pinchOK() const { return m_pinchOK; }
     // The preferences last installed; nothing before the first install and after `stop`.
@@ -108,7 +109,7 @@ signals:
 
 private:
     HotKeys::Status handle(const HotKeys::Event& event);
-    std::optional<HotKeyIssue> registerHotKey(const std::optional<Shortcut>& shortcut, quint32 number,
+    [[nodiscard]] std::optional<HotKeyIssue> registerHotKey(const std::optional<Shortcut>& shortcut, quint32 number,
                                               std::optional<HotKeys::HotKeyRef>& ref);
     void release(std::optional<HotKeys::HotKeyRef>& ref);
     void scheduleRetryIfNeeded();
