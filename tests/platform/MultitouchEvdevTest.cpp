@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <ostream>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace tessera;
@@ -335,6 +336,33 @@ TEST_F(MultitouchEvdevTest, NoFrameArrivesOnceTheCallbackIsGone)
     ASSERT_TRUE(fixture.write("event4", report(9.0, {{0, -1}})));
     multitouch.deviceStop(device);
     EXPECT_EQ(frames.now().size(), seen);
+}
+
+}
+
+namespace {
+
+TEST(MultitouchEvdev, OnlyTheEventDeviceThatTheClassFolderNamedIsOpened)
+{
+    struct stat null {};
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    const QString folder = home() + "/nodes";
+    writeFile(folder + "/event1", "not a device");
+    ASSERT_TRUE(QFile::link("/dev/null", folder + "/event2"));
+    const struct Case {
+        const char* name;
+        QString path;
+        quint64 number;
+    } cases[] = {
+        {"a regular file", folder + "/event1", quint64(null.st_rdev)},
+        {"a link to a device", folder + "/event2", quint64(null.st_rdev)},
+        {"a device of another number", "/dev/null", quint64(null.st_rdev) + 1},
+        // The right number, but no event device: it cannot report on the monotonic clock.
+        {"a device that is no event device", "/dev/null", quint64(null.st_rdev)},
+        {"nothing", folder + "/event3", quint64(null.st_rdev)},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(MultitouchEvdev::openDevice(c.path, c.number)) << c.name;
 }
 
 }
