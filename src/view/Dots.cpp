@@ -10,7 +10,7 @@
 
 namespace tessera {
 
-Dots::Dots(QGraphicsItem* parent) : Flipped(parent)
+Dots::Dots(Parent parent) : Flipped(parent)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
 }

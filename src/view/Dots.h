@@ -29,7 +29,7 @@ public:
 
     static constexpr int kMaxButtons = 60;
 
-    explicit Dots(QGraphicsItem* parent = nullptr);
+    explicit Dots(Parent parent);
 
     std::function<void(int)> choose;
 

@@ -30,7 +30,6 @@ protected:
 
     ManualClock clock{100.0};
     Animator animator{clock};
-    Animator::Scope scope{animator};
 };
 
 // A scene that behaves as if its window were active, so that items can take the keyboard focus.
