@@ -156,6 +156,12 @@ bool Flipped::hasAnimation(const QString& key) const
     return std::any_of(m_running.begin(), m_running.end(), [&](const Running& r) { return r.key == key; });
 }
 
+const Animation* Flipped::animation(const QString& key) const
+{
+    const auto found = std::find_if(m_running.begin(), m_running.end(), [&](const Running& r) { return r.key == key; });
+    return found == m_running.end() ? nullptr : &found->animation;
+}
+
 QStringList Flipped::animationKeys() const
 {
     QStringList keys;

@@ -69,6 +69,8 @@ public:
     void removeAnimation(const QString& key);
     void removeAllAnimations();
     bool hasAnimation(const QString& key) const;
+    // The animation under `key`, or null.
+    const Animation* animation(const QString& key) const;
     bool hasAnimations() const { return !m_running.empty(); }
     QStringList animationKeys() const;
 

@@ -16,15 +16,9 @@ class MotionTest : public test::AnimatedTest {};
 
 TEST_F(MotionTest, MotionOffAppliesChangesAtOnceAndStillCompletes)
 {
-    struct Case {
-        const char* name;
-        bool allowed;
-        bool reduce;
-    };
-    for (const Case c : {Case{"preference off", false, false}, Case{"reduce motion", true, true}}) {
-        SCOPED_TRACE(c.name);
-        Motion::setAllowed(c.allowed);
-        System::overrideReduceMotion(c.reduce);
+    for (const test::MotionOff& off : test::kMotionOff) {
+        SCOPED_TRACE(off.name);
+        off.apply();
         EXPECT_FALSE(Motion::isOn());
         Flipped view(animator);
         int completions = 0;
