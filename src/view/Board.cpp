@@ -121,8 +121,10 @@ TileView* Board::make(const Tile& tile)
     view->activate = [board = QPointer<Board>(this), weak = QPointer<TileView>(view)] {
         if (!board || !weak)
             return;
+        // Copied: opening may reload the board and release this view.
+        const Tile tile = weak->tile();
         if (const auto block = board->open)
-            block(weak->tile());
+            block(tile);
     };
     view->menuBlock = [board = QPointer<Board>(this), weak = QPointer<TileView>(view)] {
         if (!board || !weak)
