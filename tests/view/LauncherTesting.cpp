@@ -2,11 +2,7 @@
 
 #include "model/LibraryFileCodec.h"
 #include "support/TestEnvironment.h"
-#include "view/SystemFont.h"
 
-#include <QFileInfo>
-#include <QPainter>
-#include <QPainterPath>
 #include <QTest>
 
 namespace tessera::test {
@@ -19,37 +15,6 @@ AppEntry app(const QString& id, const QString& name, const QStringList& paths)
     for (const QString& path : paths)
         entry.copies.append(AppCopy{QUrl::fromLocalFile(path), QStringLiteral("1.0"), 1'700'000'000});
     return entry;
-}
-
-QColor iconColour(const QString& bundlePath)
-{
-    const int hue = int(qHash(QFileInfo(bundlePath).fileName()) % 360);
-    return QColor::fromHsv(hue, 170, 225);
-}
-
-double iconHue(const QImage& icon)
-{
-    return icon.pixelColor(icon.width() * 3 / 20, icon.height() / 2).hueF();
-}
-
-QImage testIcon(const QString& bundlePath)
-{
-    const int pixels = IconVault::kPixels;
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor colour = iconColour(bundlePath);
-    QLinearGradient fill(0, 0, 0, pixels);
-    fill.setColorAt(0, colour.lighter(125));
-    fill.setColorAt(1, colour.darker(125));
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(20, 20, pixels - 40, pixels - 40), 50, 50);
-    painter.fillPath(shape, fill);
-    painter.setPen(Qt::white);
-    painter.setFont(systemFont(120, QFont::DemiBold));
-    painter.drawText(QRectF(0, 0, pixels, pixels), Qt::AlignCenter, QFileInfo(bundlePath).baseName().left(1));
-    return image;
 }
 
 void LauncherTest::SetUp()

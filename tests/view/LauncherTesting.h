@@ -2,6 +2,8 @@
 
 #include "ViewTesting.h"
 
+#include "support/TestIcon.h"
+
 #include "library/IconVault.h"
 #include "library/Library.h"
 #include "model/AppEntry.h"
@@ -22,12 +24,6 @@ namespace tessera::test {
 // An application of the test catalog with one copy per path, the first preferred.
 AppEntry app(const QString& id, const QString& name, const QStringList& paths);
 
-// The colour a test icon of a bundle is filled with, so that probes can find it by its hue.
-QColor iconColour(const QString& bundlePath);
-// The hue of an icon, read beside its initial.
-double iconHue(const QImage& icon);
-// A test icon: a rounded square in the bundle's colour with the initial of its name.
-QImage testIcon(const QString& bundlePath);
 
 // A ready library over a catalog of the test's own, with its layout read from a Library.json
 // the test wrote, and an icon vault drawing test icons into a private cache folder, on the

@@ -340,7 +340,7 @@ TEST_F(TileViewTest, OutsideNamesAreShownAsPlainText)
         EXPECT_FALSE(view->toolTip().contains("<b>"));
         // The label is as wide as its literal characters, not as the markup's text.
         const auto inkWidth = [](const QString& text) {
-            const QImage picture = TileLabel::render(text, 14, {400, 21}, 1);
+            const QImage picture = TileLabel::render(text, 14, {400, 21}, 1).image;
             int left = picture.width(), right = -1;
             for (int y = 0; y < picture.height(); ++y)
                 for (int x = 0; x < picture.width(); ++x)
