@@ -261,8 +261,9 @@ TEST_F(BoardTest, TheRubberBandAtBothEndsAndRightToLeft)
         makeBoard(c.language);
         board->display(pages, c.page, std::nullopt, QString());
         const double rest = -board->pageX(c.page);
-        if (c.language.isRTL())
+        if (c.language.isRTL()) {
             EXPECT_EQ(board->pageX(0), 700.0 * (c.pages - 1)) << "page 0 at the right end";
+        }
         board->strip().addAnimation("other", Animation::basic(LayerProperty::opacity, 0.0, 1.0, 5.0));
         board->scrub(c.amount);
         EXPECT_FALSE(board->strip().hasAnimations()) << "a scrub removes the strip's animations";
@@ -282,16 +283,18 @@ TEST_F(BoardTest, ViewsHoldExactlyTheLiveSetAndAreKeptByID)
         board->display(pages, page, std::nullopt, QString());
         EXPECT_EQ(liveIDs(), idsOf(pages, {page - 1, page, page + 1}));
         EXPECT_LE(board->views().size(), 9);
-        if (kept)
+        if (kept) {
             EXPECT_EQ(board->view(pages[page][0].id), kept) << "reused, not rebuilt";
+        }
         for (const Tile& tile : pages[page]) {
             const TileView* view = board->view(tile.id);
             ASSERT_TRUE(view);
             EXPECT_TRUE(view->isAccessibilityElement());
             EXPECT_EQ(view->frame(), board->metrics().cell(int(pages[page].indexOf(tile))).translated(board->pageX(page), 0));
         }
-        if (page > 0)
+        if (page > 0) {
             EXPECT_FALSE(board->view(pages[page - 1][0].id)->isAccessibilityElement());
+        }
     }
 }
 
@@ -328,10 +331,11 @@ TEST_F(BoardTest, TheTileUnderAPoint)
         ASSERT_TRUE(probe);
         const QPointF point = cell.topLeft() + probe->iconRect().topLeft() + c.offset;
         const TileView* found = board->tile(point);
-        if (c.found < 0)
+        if (c.found < 0) {
             EXPECT_EQ(found, nullptr);
-        else
+        } else {
             EXPECT_EQ(found, board->view(pages[1][c.found].id));
+        }
         board.reset();
     }
 

@@ -56,9 +56,11 @@ protected:
     {
         test::LauncherTest::SetUp();
         catalog.insert(kXcode, test::app(kXcode, "Xcode", {"/Applications/Xcode.app", "/Applications/Xcode-beta.app"}));
-        for (const QString& name : {"Notes", "Mail", "Maps", "Music", "News", "Photos", "Podcasts", "Books", "Chess",
-                                    "Stocks", "Weather", "Home"})
+        for (const char* app : {"Notes", "Mail", "Maps", "Music", "News", "Photos", "Podcasts", "Books", "Chess",
+                                "Stocks", "Weather", "Home"}) {
+            const QString name = app;
             add("com.example." + name.toLower(), name, "/Applications/" + name + ".app");
+        }
         add("com.apple.clock", "Clock", "/System/Applications/Clock.app");
         add("com.apple.ical", "Calendar", "/Applications/Calendar.app");
     }
@@ -161,6 +163,7 @@ TEST_F(TileViewTest, AnEqualReconfigureKeepsTheIconsAndNewChildrenEmptyThem)
     startEnglish();
     const Tile tools = folder("Tools", {"com.example.notes", "com.example.mail"});
     auto view = make(tools);
+    awaitIcon(catalog["com.example.notes"]);
     awaitIcon(catalog["com.example.mail"]);
     ASSERT_EQ(view->images().size(), 2);
 
@@ -208,9 +211,10 @@ TEST_F(TileViewTest, AnIconArrivingAfterAReconfigureOrAReleaseIsDropped)
         if (!view)
             continue;
         EXPECT_EQ(view->images().size(), c.images);
-        if (c.images)
+        if (c.images) {
             EXPECT_NEAR(test::iconHue(view->images()[0]), test::iconColour("/Applications/Xcode-beta.app").hueF(), 0.005)
                 << "the first copy's late icon did not land";
+        }
     }
 }
 
@@ -218,11 +222,12 @@ TEST_F(TileViewTest, TwelveChildrenLoadNineAndAnEmptyFolderNone)
 {
     startEnglish();
     QStringList children;
-    for (const QString& name : {"notes", "mail", "maps", "music", "news", "photos", "podcasts", "books", "chess",
-                                "stocks", "weather", "home"})
-        children << "com.example." + name;
+    for (const char* name : {"notes", "mail", "maps", "music", "news", "photos", "podcasts", "books", "chess",
+                             "stocks", "weather", "home"})
+        children << QString("com.example.") + name;
     auto view = make(folder("Many", children));
-    awaitIcon(catalog["com.example.chess"]);
+    for (const QString& child : children.mid(0, 9))
+        awaitIcon(catalog[child]);
     EXPECT_EQ(view->images().keys().size(), 9);
     for (int position = 0; position < 9; ++position)
         EXPECT_TRUE(view->images().contains(position)) << position;
@@ -426,8 +431,9 @@ TEST_F(TileDrawing, APressedIconIsInsetAndFaded)
         SCOPED_TRACE(c.pressed ? "pressed" : "at rest");
         view->setPressed(c.pressed);
         const QImage image = drawn(*view, 4);
-        if (c.inset > 0)
+        if (c.inset > 0) {
             EXPECT_EQ(at(image, {icon.left() + c.inset - 0.1, middle}).alpha(), 0);
+        }
         const QColor inside = at(image, {icon.left() + c.inset + 0.1, middle});
         EXPECT_NEAR(inside.alphaF(), c.opacity, 0.01);
         EXPECT_NEAR(inside.hueF(), colour.hueF(), 0.01);
