@@ -93,6 +93,7 @@ bool flag(const QVariantMap& info, const QString& key)
     switch (value.typeId()) {
     case QMetaType::Bool: return value.toBool();
     case QMetaType::LongLong: return value.toLongLong() != 0;
+    case QMetaType::ULongLong: return value.toULongLong() != 0;
     case QMetaType::Double: return value.toDouble() != 0;
     case QMetaType::QString: return textIsTrue(value.toString());
     default: return false;

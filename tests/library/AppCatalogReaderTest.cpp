@@ -191,6 +191,18 @@ TEST(BundleReader, TakesTheInformationListInEitherFormatUpToItsSizeLimit)
     fixtures.file("a/Padded.app/Contents/Info.plist", bytes + ' ');
     EXPECT_FALSE(readScanned(fixtures, padded));
 
+    // Integers above the signed range are valid in either format, even in a key no one reads.
+    for (const auto format : {tessera::samples::PlistFormat::xml, tessera::samples::PlistFormat::binary}) {
+        const QString name = format == tessera::samples::PlistFormat::xml ? "Xml" : "Binary";
+        const auto inFormat = [format](SampleBundle& bundle) { bundle.infoFormat = format; };
+        const QUrl large = fixtures.app("a/Large" + name + ".app", {{"UnusedCounter", QVariant((quint64(1) << 63) + 44)}}, inFormat);
+        EXPECT_TRUE(readScanned(fixtures, large)) << name.toStdString();
+        // A number's truth is whether it is zero, above the signed range too.
+        const QUrl agent = fixtures.app("a/Agent" + name + ".app", {{"LSBackgroundOnly", QVariant(quint64(1) << 63)}}, inFormat);
+        EXPECT_FALSE(readScanned(fixtures, agent)) << name.toStdString();
+        EXPECT_TRUE(readExplicitly(fixtures, agent)) << name.toStdString();
+    }
+
     const QUrl broken = fixtures.app("a/Broken.app");
     fixtures.file("a/Broken.app/Contents/Info.plist", "<plist><dict><key>CFBundleExecutable</key></dict></plist>");
     EXPECT_FALSE(readScanned(fixtures, broken));
