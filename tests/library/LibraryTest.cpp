@@ -614,7 +614,7 @@ TEST_F(LibraryTest, AScanOfItsOwnGivesTheCatalogAndTheClockGivesTheDates)
         return ScanResult{catalog, {}, {}};
     };
     Library library(std::move(setup));
-    library.refresh(false);
+    library.refresh(Library::Refresh::automatic);
     finishScan(library);
     EXPECT_EQ(scans, 1);
     ASSERT_TRUE(library.ready());
