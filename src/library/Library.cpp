@@ -4,7 +4,6 @@
 #include "model/LibraryFileCodec.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -81,7 +80,9 @@ Library::Library(Setup setup, QObject* parent)
     , m_blockedUntil(-std::numeric_limits<double>::infinity())
 {
     if (!m_setup.calendar)
-        m_setup.calendar = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
+        m_setup.calendar = [clock = m_setup.clock] { return clock->wallTime(); };
+    if (!m_setup.scan)
+        m_setup.scan = &AppCatalog::scan;
     Persistence::Loaded loaded = m_storage.read();
     m_file = std::move(loaded.file);
     m_recovered = loaded.recovered;
@@ -122,13 +123,13 @@ void Library::refresh(bool manual)
     const bool firstLoad = m_started.firstLoad;
     QThreadPool& pool = firstLoad ? m_firstPool : m_utilityPool;
     m_watcher.setFuture(QtConcurrent::run(&pool,
-        [roots = m_setup.roots, sources = m_started.sources, keychain = m_setup.keychain,
+        [scan = m_setup.scan, roots = m_setup.roots, sources = m_started.sources, keychain = m_setup.keychain,
             language = m_started.language, places = m_setup.places, firstLoad,
             database = firstLoad ? m_setup.legacyDatabase : std::nullopt] {
             if (!firstLoad)
                 lowerThreadPriority();
             Outcome outcome;
-            outcome.result = AppCatalog::scan(roots, sources, keychain, language, places);
+            outcome.result = scan(roots, sources, keychain, language, places);
             outcome.index = SearchIndex(outcome.result.entries);
             if (database)
                 outcome.legacy = Legacy::read(*database, language(Message::other));

@@ -47,14 +47,22 @@ class Library : public QObject {
 
 public:
     // Where the library lives and what it scans. Tests point every place into a temporary folder.
+    using Scan = std::function<ScanResult(const QList<QUrl>& roots, const QList<QUrl>& sources,
+                                          AppCatalog::Keychain keychain, Language language,
+                                          const AppCatalog::Places& places)>;
+
     struct Setup {
         QString storage;                                    // the folder of "Library.json"
         QList<QUrl> roots = AppCatalog::baseDirectories(); // the application folders
         AppCatalog::Places places = AppCatalog::Places::standard();
         AppCatalog::Keychain keychain = AppCatalog::Keychain::include;
         Clock* clock = &Clock::system();
-        // Seconds since 1970, for the usage history and the layout reserve.
+        // Seconds since 1970, for the usage history and the layout reserve; the clock's wall
+        // time when empty.
         std::function<double()> calendar;
+        // The catalog scan, run on a background thread (so it must be safe there); tests hand
+        // in a catalog of their own.
+        Scan scan = &AppCatalog::scan;
         // The system launcher's database, read once during the first load.
         std::optional<QString> legacyDatabase = Legacy::database();
     };

@@ -587,5 +587,40 @@ TEST_F(LibraryTest, TheFirstLoadTakesTheLegacyGridAndResetCanReturnToIt)
     EXPECT_EQ(found.first().id, QStringLiteral("com.example.alpha"));
 }
 
+TEST_F(LibraryTest, AScanOfItsOwnGivesTheCatalogAndTheClockGivesTheDates)
+{
+    // A catalog no folder walk could give here: a system application beside one of the user's.
+    Catalog catalog;
+    for (const auto& [id, path] : {std::pair{QStringLiteral("com.apple.clock"), QStringLiteral("/System/Applications/Clock.app")},
+                                   std::pair{QStringLiteral("com.example.alpha"), QStringLiteral("/Applications/Alpha.app")}}) {
+        AppEntry entry;
+        entry.id = id;
+        entry.name = QFileInfo(path).baseName();
+        entry.copies = {AppCopy{QUrl::fromLocalFile(path), QStringLiteral("1.0"), 1'700'000'000}};
+        catalog.insert(id, entry);
+    }
+    Library::Setup setup;
+    setup.storage = storage();
+    setup.clock = &m_clock;
+    setup.legacyDatabase = std::nullopt;
+    int scans = 0;
+    setup.scan = [catalog, &scans](const QList<QUrl>&, const QList<QUrl>&, AppCatalog::Keychain, Language,
+                                   const AppCatalog::Places&) {
+        ++scans; // the library waits for the scan before it reads this again
+        return ScanResult{catalog, {}, {}};
+    };
+    Library library(std::move(setup));
+    library.refresh(false);
+    finishScan(library);
+    EXPECT_EQ(scans, 1);
+    ASSERT_TRUE(library.ready());
+    EXPECT_EQ(library.catalog(), catalog);
+    EXPECT_TRUE(library.catalog().value(QStringLiteral("com.apple.clock")).isSystem());
+
+    m_clock.advance(12.5);
+    library.track(QStringLiteral("com.example.alpha"));
+    EXPECT_DOUBLE_EQ(library.file().activity.value(QStringLiteral("com.example.alpha")).last, m_clock.wallTime());
+}
+
 }
 }

@@ -98,7 +98,7 @@ protected:
 
     std::unique_ptr<Backdrop> make()
     {
-        return std::make_unique<Backdrop>(renders.render(), [this](const QPointer<QScreen>&) { return desktopPicture; });
+        return std::make_unique<Backdrop>(renders.render(), [this](const QPointer<QScreen>&) { return desktopPicture; }, animator);
     }
 
     QTemporaryDir folder;
@@ -106,6 +106,7 @@ protected:
     std::optional<QString> desktopPicture;
     CountingRender renders;
     Preferences settings;
+    Animator animator{Clock::system()};
 };
 
 }
@@ -247,9 +248,9 @@ TEST_F(BackdropTest, ThePictureFillsTheBoundsInProportionAtTheDevicesRatio)
         painter.fillRect(340, 0, 60, 200, Qt::green);
     }
     desktopPicture = desktop;
-    Backdrop backdrop([&](const QString&, double) { return wide; }, [this](const QPointer<QScreen>&) { return desktopPicture; });
+    Backdrop backdrop([&](const QString&, double) { return wide; }, [this](const QPointer<QScreen>&) { return desktopPicture; }, animator);
     backdrop.setFrame({0, 0, 100, 100});
-    Flipped::layoutMarked();
+    animator.layoutMarked();
     EXPECT_EQ(backdrop.layerFrame(), QRectF(0, 0, 100, 100));
     settings.shade = 0;
     backdrop.configure(nullptr, settings);
@@ -272,7 +273,7 @@ TEST_F(BackdropTest, ThePictureFillsTheBoundsInProportionAtTheDevicesRatio)
 
     // The layers follow a new size at the next layout.
     backdrop.setFrame({0, 0, 300, 120});
-    Flipped::layoutMarked();
+    animator.layoutMarked();
     EXPECT_EQ(backdrop.layerFrame(), QRectF(0, 0, 300, 120));
 }
 
@@ -310,6 +311,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    Animator animator{Clock::system()};
 };
 
 // Where a profile along the middle row, rising from dark to light, crosses `level`, between pixels.
@@ -463,7 +465,7 @@ TEST_F(Bitmap, APipeAsTheDesktopPictureShowsTheFallbackAndTheQueueGoesOn)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString picture = save(test::photo({320, 180}), "photo.jpg");
     std::optional<QString> desktop = pipe;
-    Backdrop backdrop(&Backdrop::bitmap, [&](const QPointer<QScreen>&) { return desktop; });
+    Backdrop backdrop(&Backdrop::bitmap, [&](const QPointer<QScreen>&) { return desktop; }, animator);
     Preferences settings;
     backdrop.configure(nullptr, settings);
     ASSERT_TRUE(settle(backdrop));
@@ -590,12 +592,12 @@ protected:
     {
         QGraphicsScene scene;
         scene.setSceneRect(0, 0, 1920, 1080);
-        auto* backdrop = new Backdrop(&Backdrop::bitmap, [this](const QPointer<QScreen>&) { return std::optional(photoPath); });
+        auto* backdrop = new Backdrop(&Backdrop::bitmap, [this](const QPointer<QScreen>&) { return std::optional(photoPath); }, animator);
         scene.addItem(backdrop);
         backdrop->setFrame(scene.sceneRect());
         backdrop->configure(nullptr, settings);
         EXPECT_TRUE(settle(*backdrop));
-        Flipped::layoutMarked();
+        animator.layoutMarked();
         QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
         QPainter painter(&image);
@@ -609,6 +611,7 @@ protected:
     QTemporaryDir folder;
     QString output;
     QString photoPath;
+    Animator animator{Clock::system()};
 };
 
 double meanLightness(const QImage& image)
