@@ -1,6 +1,7 @@
 #include "library/AppCatalog.h"
 
 #include "platform/ConfinedFolder.h"
+#include "platform/DesktopEntries.h"
 #include "platform/PropertyList.h"
 #include "platform/RegularFile.h"
 #include "platform/StringsFile.h"
@@ -216,6 +217,7 @@ const AppCatalog::Places& AppCatalog::Places::standard()
             QStringLiteral("/Applications"),
             QDir::cleanPath(QDir::homePath() + QStringLiteral("/Applications")),
             QUrl::fromLocalFile(system + QStringLiteral("/Library/CoreServices/Applications/Keychain Access.app")),
+            DesktopEntries::folders(),
         };
     }();
     return places;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -50,6 +51,9 @@ public:
         QString applications;     // "/Applications"
         QString userApplications; // "Applications" in the home folder
         QUrl keychain;            // the keychain application, read besides the walk
+        // The folders of the desktop's own entries, read after the walk, the one that masks
+        // first; none unless given (the standard places take the desktop's).
+        QStringList desktopEntries = {};
 
         // The places of this machine, built once on first use.
         static const Places& standard();
@@ -67,9 +71,10 @@ public:
     static std::optional<Candidate> metadata(const QUrl& url, Reading reading, Language language,
                                              const Places& places = Places::standard());
 
-    // Walks `roots` and then the user's sources `extra` (folders, or single ".app" bundles), and
-    // merges the bundles that share an identifier into one entry, preferred copy first. Bundles
-    // are read on as many threads as the global pool allows; the call blocks until all are done.
+    // Walks `roots` and then the user's sources `extra` (folders, or single ".app" bundles), then
+    // the desktop entries of the places, and merges the copies that share an identifier into one
+    // entry, preferred copy first. Bundles and entries are read on as many threads as the global
+    // pool allows; the call blocks until all are done.
     static ScanResult scan(const QList<QUrl>& roots, const QList<QUrl>& extra, Keychain keychain,
                            Language language, const Places& places = Places::standard());
 
