@@ -250,7 +250,7 @@ const QUrl& AppCatalog::keychain()
 
 const QList<QUrl>& AppCatalog::baseDirectories()
 {
-    // On Linux these folders rarely exist; users add their application folders as sources.
+    // On Linux these folders rarely exist: the desktop entries are read besides them.
     static const QList<QUrl> folders = Places::standard().baseDirectories();
     return folders;
 }

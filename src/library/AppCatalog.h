@@ -15,6 +15,8 @@
 
 namespace tessera {
 
+class DesktopMemory;
+
 // Finds the installed applications: reads single bundles and walks the application folders.
 // It keeps no state; everything it touches is the disk and values, so it runs on any thread.
 class AppCatalog {
@@ -75,8 +77,11 @@ public:
     // the desktop entries of the places, and merges the copies that share an identifier into one
     // entry, preferred copy first. Bundles and entries are read on as many threads as the global
     // pool allows; the call blocks until all are done.
+    // A memory of the desktop entries, kept from one scan to the next, spares reading again
+    // the entries whose files did not change.
     static ScanResult scan(const QList<QUrl>& roots, const QList<QUrl>& extra, Keychain keychain,
-                           Language language, const Places& places = Places::standard());
+                           Language language, const Places& places = Places::standard(),
+                           DesktopMemory* desktopMemory = nullptr);
 
 private:
     // An accepted bundle and its path with every link resolved, by which a scan counts it once.

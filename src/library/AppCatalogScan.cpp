@@ -202,7 +202,7 @@ QSet<QUrl> urls(const QSet<QString>& paths)
 }
 
 ScanResult AppCatalog::scan(const QList<QUrl>& roots, const QList<QUrl>& extra, Keychain keychain,
-                            Language language, const Places& places)
+                            Language language, const Places& places, DesktopMemory* desktopMemory)
 {
     const Language resolved = language.resolved();
     const auto pathOf = [](const QUrl& url) { return QDir::cleanPath(url.toLocalFile()); };
@@ -240,8 +240,7 @@ ScanResult AppCatalog::scan(const QList<QUrl>& roots, const QList<QUrl>& extra, 
     const QList<std::optional<Read>> reads = QtConcurrent::blockingMapped(&readers, walk.requests(), [&](const Request& request) {
         return read(request.url, request.reading, resolved, places, request.resolved);
     });
-    const QList<std::optional<Candidate>> entries = QtConcurrent::blockingMapped(&readers, desktop.files,
-        [&](const DesktopCatalog::File& file) { return DesktopCatalog::candidate(file, Reading::scanned, resolved); });
+    const QList<std::optional<Candidate>> entries = DesktopCatalog::candidates(desktop.files, resolved, readers, desktopMemory);
 
     // A bundle reached by two routes counts once, under the route met first.
     QSet<QString> readPaths;

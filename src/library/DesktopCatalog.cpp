@@ -1,13 +1,14 @@
 #include "library/DesktopCatalog.h"
 
+#include "library/DesktopMemory.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/DesktopEntries.h"
 #include "platform/FolderListing.h"
 
 #include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QUrl>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace tessera {
@@ -67,29 +68,6 @@ private:
     DesktopCatalog::Walk m_walk;
 };
 
-struct Dates {
-    double added = 0;
-    double modified = 0;
-};
-
-// The dates of the entry that is read, through a link to it: a flatpak export stays the same
-// link while the application behind it changes.
-Dates datesOf(const QString& path)
-{
-    struct statx status {};
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_MTIME | STATX_BTIME, &status) != 0)
-        return {};
-    const auto seconds = [](const struct statx_timestamp& time) {
-        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
-    };
-    Dates dates;
-    if (status.stx_mask & STATX_MTIME)
-        dates.modified = seconds(status.stx_mtime);
-    // Linux keeps no date of addition to a folder; the birth time is the nearest to it.
-    dates.added = (status.stx_mask & STATX_BTIME) ? seconds(status.stx_btime) : dates.modified;
-    return dates;
-}
-
 // The languages whose names a scan reads: Chinese, English and the scan's own, each once.
 QList<Language> namedLanguages(Language language)
 {
@@ -109,7 +87,24 @@ DesktopCatalog::Walk DesktopCatalog::walk(const QStringList& folders, qsizetype 
     return walker.take();
 }
 
-std::optional<AppCatalog::Candidate> DesktopCatalog::candidate(const File& file, AppCatalog::Reading reading, Language language)
+std::optional<AppCatalog::Candidate> DesktopCatalog::candidate(const File& file, AppCatalog::Reading reading,
+                                                               Language language, DesktopMemory* memory)
+{
+    // The stamp is taken before the read: a change during the read gives a new stamp next time.
+    const std::optional<DesktopMemory::Stamp> stamp = DesktopMemory::stamp(file.path);
+    if (!stamp)
+        return std::nullopt;
+    if (memory)
+        if (auto known = memory->recall(file.path, file.id, *stamp, language))
+            return *known;
+    std::optional<AppCatalog::Candidate> candidate = read(file, reading, language, *stamp);
+    if (memory)
+        memory->remember(file.path, file.id, *stamp, language, candidate);
+    return candidate;
+}
+
+std::optional<AppCatalog::Candidate> DesktopCatalog::read(const File& file, AppCatalog::Reading reading, Language language,
+                                                          const DesktopMemory::Stamp& stamp)
 {
     const QList<Language> languages = namedLanguages(language);
     QStringList locales;
@@ -135,10 +130,42 @@ std::optional<AppCatalog::Candidate> DesktopCatalog::candidate(const File& file,
     }
     candidate.utility = entry->categories.contains(QLatin1String("Utility"))
         || entry->categories.contains(QLatin1String("System")) || entry->categories.contains(QLatin1String("Settings"));
-    const Dates dates = datesOf(file.path);
-    candidate.added = dates.added;
-    candidate.copy = AppCopy{QUrl::fromLocalFile(file.path), QString(), dates.modified};
+    // The dates of the entry that is read, through a link to it: a flatpak export stays the same
+    // link while the application behind it changes. Linux keeps no date of addition to a
+    // folder; the birth time is the nearest to it.
+    candidate.added = stamp.born > 0 ? stamp.born : stamp.modified;
+    candidate.copy = AppCopy{QUrl::fromLocalFile(file.path), QString(), stamp.modified};
     return candidate;
+}
+
+QList<std::optional<AppCatalog::Candidate>> DesktopCatalog::candidates(const QList<File>& files, Language language,
+                                                                        QThreadPool& pool, DesktopMemory* memory)
+{
+    // What the memory knows costs a stat; only the rest is worth handing to other threads.
+    QList<std::optional<AppCatalog::Candidate>> result(files.size());
+    QList<qsizetype> unknown;
+    QSet<QString> met;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const File& file = files[i];
+        if (!memory) {
+            unknown.append(i);
+            continue;
+        }
+        met.insert(file.path);
+        const std::optional<DesktopMemory::Stamp> stamp = DesktopMemory::stamp(file.path);
+        if (!stamp)
+            continue;
+        if (auto known = memory->recall(file.path, file.id, *stamp, language))
+            result[i] = std::move(*known);
+        else
+            unknown.append(i);
+    }
+    QtConcurrent::blockingMap(&pool, unknown, [&](qsizetype i) {
+        result[i] = candidate(files[i], AppCatalog::Reading::scanned, language, memory);
+    });
+    if (memory)
+        memory->keepOnly(met);
+    return result;
 }
 
 std::optional<AppCatalog::Candidate> DesktopCatalog::metadata(const QString& path, AppCatalog::Reading reading,

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "library/AppCatalog.h"
+#include "library/DesktopMemory.h"
 #include "model/Language.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <optional>
 
@@ -41,8 +43,16 @@ public:
 
     // Reads one entry as a candidate, or refuses it (nothing): an entry GIO does not read as an
     // application, a hidden one, and during a scan one that the desktop keeps out of its lists
-    // (NoDisplay, OnlyShowIn, NotShowIn).
-    static std::optional<AppCatalog::Candidate> candidate(const File& file, AppCatalog::Reading reading, Language language);
+    // (NoDisplay, OnlyShowIn, NotShowIn). With a memory, an entry whose file did not change
+    // since a scan read it is not read again.
+    static std::optional<AppCatalog::Candidate> candidate(const File& file, AppCatalog::Reading reading, Language language,
+                                                          DesktopMemory* memory = nullptr);
+
+    // The candidates of the files a walk found, in their order, as a scan reads them. With a
+    // memory, only the entries whose files changed since are read, on the pool's threads; the
+    // memory then forgets every file but these.
+    static QList<std::optional<AppCatalog::Candidate>> candidates(const QList<File>& files, Language language,
+                                                                  QThreadPool& pool, DesktopMemory* memory = nullptr);
 
     // The same for an entry known by its path alone, as a copy's URL gives it: its ID comes from
     // the first of `folders` that holds it. Nothing when it lies in none of them.
@@ -54,6 +64,10 @@ public:
 
     // The desktop locale of an interface language: "zh_CN" for Chinese, "pt_BR", "de".
     static QString locale(Language language);
+
+private:
+    static std::optional<AppCatalog::Candidate> read(const File& file, AppCatalog::Reading reading, Language language,
+                                                     const DesktopMemory::Stamp& stamp);
 };
 
 }

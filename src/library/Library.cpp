@@ -1,5 +1,6 @@
 #include "Library.h"
 
+#include "library/DesktopMemory.h"
 #include "model/Graphemes.h"
 #include "model/LibraryFileCodec.h"
 
@@ -79,6 +80,7 @@ Library::Library(Setup setup, QObject* parent)
     , m_pendingScan(DirectoryChanges::kSettleDelay, std::make_unique<ClockTimer>(*m_setup.clock))
     , m_pendingWrite(kSaveDelayMs, std::make_unique<ClockTimer>(*m_setup.clock))
     , m_blockedUntil(-std::numeric_limits<double>::infinity())
+    , m_desktopMemory(std::make_shared<DesktopMemory>())
 {
     if (!m_setup.calendar)
         m_setup.calendar = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
@@ -123,12 +125,12 @@ void Library::refresh(bool manual)
     QThreadPool& pool = firstLoad ? m_firstPool : m_utilityPool;
     m_watcher.setFuture(QtConcurrent::run(&pool,
         [roots = m_setup.roots, sources = m_started.sources, keychain = m_setup.keychain,
-            language = m_started.language, places = m_setup.places, firstLoad,
+            language = m_started.language, places = m_setup.places, memory = m_desktopMemory, firstLoad,
             database = firstLoad ? m_setup.legacyDatabase : std::nullopt] {
             if (!firstLoad)
                 lowerThreadPriority();
             Outcome outcome;
-            outcome.result = AppCatalog::scan(roots, sources, keychain, language, places);
+            outcome.result = AppCatalog::scan(roots, sources, keychain, language, places, memory.get());
             outcome.index = SearchIndex(outcome.result.entries);
             if (database)
                 outcome.legacy = Legacy::read(*database, language(Message::other));

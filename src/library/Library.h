@@ -31,6 +31,8 @@
 
 namespace tessera {
 
+class DesktopMemory;
+
 // The one model controller: it owns the library file and its store, the catalog of installed
 // applications and the folder watcher, scans in the background, and publishes its state to the
 // shell, the launcher view and the settings window. Every edit of the layout goes through
@@ -189,6 +191,8 @@ private:
     Started m_started;
     // Separate pools: a scan never waits behind other background work, and the utility pool's
     // threads may lower their scheduling priority for good.
+    // What the scans made of the desktop entries, shared with the scan that runs.
+    std::shared_ptr<DesktopMemory> m_desktopMemory;
     QThreadPool m_firstPool;
     QThreadPool m_utilityPool;
     QFutureWatcher<Outcome> m_watcher;

@@ -3,6 +3,7 @@
 
 #include "library/AppCatalog.h"
 #include "library/DesktopCatalog.h"
+#include "library/DesktopMemory.h"
 #include "library/Library.h"
 #include "model/ArrangementState.h"
 #include "platform/ManualClock.h"
@@ -205,6 +206,44 @@ TEST(DesktopCatalog, TheWalkKeepsToItsFolderLimitAndDepth)
     for (const DesktopCatalog::File& file : DesktopCatalog::walk(folders, 8000).files)
         ids.append(file.id);
     EXPECT_EQ(ids, QStringList({"1-2-3-4-5-6-7-8-9-deep.desktop", "a.desktop", "b.desktop"}));
+}
+
+TEST(DesktopCatalog, TheMemoryOfEntriesFollowsEveryChangeOfTheirFiles)
+{
+    DesktopFixtures fixtures;
+    fixtures.entry(Place::user, "a.desktop", "Name=A\nName[de]=A auf Deutsch\n");
+    fixtures.entry(Place::system, "b.desktop", "Name=B\n");
+    fixtures.entry(Place::system, "quiet.desktop", "Name=Quiet\nNoDisplay=true\n");
+    const AppCatalog::Places places = fixtures.places();
+    DesktopMemory memory;
+    const auto scan = [&](Language language, DesktopMemory* with) {
+        return AppCatalog::scan({}, {}, AppCatalog::Keychain::skip, language, places, with);
+    };
+
+    const ScanResult first = scan(Language::english, &memory);
+    EXPECT_EQ(memory.size(), 3); // refusals are remembered too
+    EXPECT_EQ(scan(Language::english, &memory), first);
+    EXPECT_EQ(scan(Language::english, nullptr), first);
+
+    // Another language reads the names again.
+    EXPECT_EQ(scan(Language::german, &memory).entries.value("a.desktop").localizedNames.value(Language::german),
+              QStringLiteral("A auf Deutsch"));
+    // A changed entry, an entry put in place of another, a removed one and a new one.
+    fixtures.entry(Place::user, "a.desktop", "Name=A again\n");
+    const QString replacement = fixtures.entry(Place::system, "new-b.desktop", "Name=B replaced\n");
+    ASSERT_EQ(::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(fixtures.path(Place::system, "b.desktop")).constData()), 0);
+    fixtures.entry(Place::system, "quiet.desktop", "Name=Quiet no more\n");
+    fixtures.entry(Place::otherSystem, "c.desktop", "Name=C\n");
+    const ScanResult changed = scan(Language::english, &memory);
+    EXPECT_EQ(changed, scan(Language::english, nullptr));
+    EXPECT_EQ(changed.entries.value("a.desktop").name, QStringLiteral("A again"));
+    EXPECT_EQ(changed.entries.value("b.desktop").name, QStringLiteral("B replaced"));
+    EXPECT_EQ(changed.entries.value("quiet.desktop").name, QStringLiteral("Quiet no more"));
+    EXPECT_TRUE(changed.entries.contains("c.desktop"));
+
+    ASSERT_TRUE(QFile::remove(fixtures.path(Place::otherSystem, "c.desktop")));
+    EXPECT_FALSE(scan(Language::english, &memory).entries.contains("c.desktop"));
+    EXPECT_EQ(memory.size(), 3);
 }
 
 TEST(DesktopCatalog, ACopyIsReadAgainByItsPath)
