@@ -90,6 +90,7 @@ DesktopCatalog::Walk DesktopCatalog::walk(const QStringList& folders, qsizetype 
 std::optional<AppCatalog::Candidate> DesktopCatalog::candidate(const File& file, AppCatalog::Reading reading,
                                                                Language language, DesktopMemory* memory)
 {
+    language = language.resolved();
     // The stamp is taken before the read: a change during the read gives a new stamp next time.
     const std::optional<DesktopMemory::Stamp> stamp = DesktopMemory::stamp(file.path);
     if (!stamp)
@@ -141,6 +142,8 @@ std::optional<AppCatalog::Candidate> DesktopCatalog::read(const File& file, AppC
 QList<std::optional<AppCatalog::Candidate>> DesktopCatalog::candidates(const QList<File>& files, Language language,
                                                                         QThreadPool& pool, DesktopMemory* memory)
 {
+    // The memory knows an entry by the language it was read for; "system" is no such language.
+    language = language.resolved();
     // What the memory knows costs a stat; only the rest is worth handing to other threads.
     QList<std::optional<AppCatalog::Candidate>> result(files.size());
     QList<qsizetype> unknown;

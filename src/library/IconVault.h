@@ -21,7 +21,7 @@ class DesktopIcon;
 
 // The icons of catalogued applications, 128 × 128 points, delivered without blocking the main
 // thread. An icon comes from memory, else from the PNG files of the cache folder, else from the
-// application's bundle; renderings run on five workers and are written back on one serial
+// application's bundle or desktop entry; renderings run on five workers and are written back on one serial
 // writer. One vault per launcher view; the settings window asks the same one. Main thread only.
 class IconVault final {
 public:

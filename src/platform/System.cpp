@@ -6,6 +6,7 @@
 #include <gio/gio.h>
 #pragma pop_macro("signals")
 
+#include "platform/GLibPointers.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
@@ -166,16 +167,13 @@ std::optional<QString> kdeIconTheme()
     const QByteArray* data = std::get_if<QByteArray>(&bytes);
     if (!data)
         return std::nullopt;
-    GKeyFile* file = g_key_file_new();
-    std::optional<QString> theme;
-    if (g_key_file_load_from_data(file, data->constData(), gsize(data->size()), G_KEY_FILE_NONE, nullptr)) {
-        gchar* value = g_key_file_get_string(file, "Icons", "Theme", nullptr);
-        if (value && *value)
-            theme = QString::fromUtf8(value);
-        g_free(value);
-    }
-    g_key_file_unref(file);
-    return theme;
+    const glib::KeyFilePtr file(g_key_file_new());
+    if (!g_key_file_load_from_data(file.get(), data->constData(), gsize(data->size()), G_KEY_FILE_NONE, nullptr))
+        return std::nullopt;
+    const glib::TextPtr value(g_key_file_get_string(file.get(), "Icons", "Theme", nullptr));
+    if (!value || !*value)
+        return std::nullopt;
+    return QString::fromUtf8(value.get());
 }
 
 }

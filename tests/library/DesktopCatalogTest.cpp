@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace tessera {
 namespace {
@@ -188,6 +189,21 @@ TEST(DesktopCatalog, AFirstLayoutGathersGamesAndUtilitiesInTheirFolders)
     // The system's applications come before the user's own.
     EXPECT_EQ(top.last(), QStringLiteral("notes.desktop"));
     EXPECT_EQ(layout.grid.apps().size(), 6);
+}
+
+TEST(DesktopCatalog, AFolderThatRefusesItsListingIsInaccessible)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser lists every folder";
+    DesktopFixtures fixtures;
+    fixtures.entry(Place::user, "closed/hidden.desktop", "Name=Hidden\n");
+    fixtures.entry(Place::user, "open.desktop", "Name=Open\n");
+    ASSERT_TRUE(QFile::setPermissions(fixtures.folder(Place::user, "closed"), QFile::ExeOwner));
+    const ScanResult result = scan(fixtures);
+    QFile::setPermissions(fixtures.folder(Place::user, "closed"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(result.inaccessible.contains(QUrl::fromLocalFile(fixtures.folder(Place::user, "closed"))));
+    EXPECT_FALSE(result.directories.contains(QUrl::fromLocalFile(fixtures.folder(Place::user, "closed"))));
+    EXPECT_EQ(sortedIds(result.entries), QStringList({"open.desktop"}));
 }
 
 TEST(DesktopCatalog, TheWalkKeepsToItsFolderLimitAndDepth)

@@ -218,6 +218,28 @@ TEST_F(DesktopIconTest, ThemeNamesAndFilesRenderAndTheRestIsGeneric)
     EXPECT_TRUE(page.save(folder + QStringLiteral("/desktop-icons.png")));
 }
 
+TEST_F(DesktopIconTest, AResetFollowsANewIconTheme)
+{
+    const QString other = m_fixtures.data(Place::user) + QStringLiteral("/icons/Other");
+    writeFile(other + "/index.theme", "[Icon Theme]\nName=Other\nDirectories=256x256/apps\n\n[256x256/apps]\nSize=256\nType=Fixed\n");
+    writeFile(other + "/256x256/apps/tessera-png.png", png(tile(256, QColor(20, 120, 220), "O")));
+    const AppEntry app = entries().first();
+    IconVault::Options options;
+    options.cacheDirectory = m_cache.path();
+    IconVault vault(std::move(options));
+    const auto colourNow = [&] {
+        QColor colour;
+        vault.icon(app, IconVault::Visibility::onScreen, [&](const QImage& image) { colour = image.pixelColor(128, 28); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return colour.isValid(); }, 20000));
+        return colour.rgb();
+    };
+    EXPECT_EQ(colourNow(), QColor(220, 60, 50).rgb());
+    writeFile(m_globals, "[Icons]\nTheme=Other\n");
+    EXPECT_EQ(colourNow(), QColor(220, 60, 50).rgb()); // from memory until the desktop's appearance changes
+    vault.reset();
+    EXPECT_EQ(colourNow(), QColor(20, 120, 220).rgb());
+}
+
 TEST_F(DesktopIconTest, TheDesktopNamesTheTheme)
 {
     EXPECT_EQ(System::iconThemeName(), QStringLiteral("Fixture"));
