@@ -45,7 +45,7 @@ public:
     // application, a hidden one, and during a scan one that the desktop keeps out of its lists
     // (NoDisplay, OnlyShowIn, NotShowIn). With a memory, an entry whose file did not change
     // since a scan read it is not read again.
-    static std::optional<AppCatalog::Candidate> candidate(const File& file, AppCatalog::Reading reading, Language language,
+    [[nodiscard]] static std::optional<AppCatalog::Candidate> candidate(const File& file, AppCatalog::Reading reading, Language language,
                                                           DesktopMemory* memory = nullptr);
 
     // The candidates of the files a walk found, in their order, as a scan reads them. With a
@@ -56,7 +56,7 @@ public:
 
     // The same for an entry known by its path alone, as a copy's URL gives it: its ID comes from
     // the first of `folders` that holds it. Nothing when it lies in none of them.
-    static std::optional<AppCatalog::Candidate> metadata(const QString& path, AppCatalog::Reading reading,
+    [[nodiscard]] static std::optional<AppCatalog::Candidate> metadata(const QString& path, AppCatalog::Reading reading,
                                                          Language language, const QStringList& folders);
 
     // The catalog identifier of a desktop file ID: the ID in lower case, ".desktop" kept.
@@ -66,7 +66,7 @@ public:
     static QString locale(Language language);
 
 private:
-    static std::optional<AppCatalog::Candidate> read(const File& file, AppCatalog::Reading reading, Language language,
+    [[nodiscard]] static std::optional<AppCatalog::Candidate> read(const File& file, AppCatalog::Reading reading, Language language,
                                                      const DesktopMemory::Stamp& stamp);
 };
 

@@ -24,14 +24,14 @@ public:
 
     // The icon of the entry at the path fitted into a transparent square of `pixels`; nothing
     // when it names none, or the icon cannot be found or read.
-    std::optional<QImage> read(const QString& entryPath, int pixels) const;
+    [[nodiscard]] std::optional<QImage> read(const QString& entryPath, int pixels) const;
 
     // The same for an icon as an entry names it.
-    std::optional<QImage> named(const QString& icon, int pixels) const;
+    [[nodiscard]] std::optional<QImage> named(const QString& icon, int pixels) const;
 
     // The picture in the bytes of an icon file (by its name's extension, else by its content),
     // vectors rendered at the size, fitted into a square of `pixels`.
-    static std::optional<QImage> decode(const QByteArray& bytes, QStringView fileName, int pixels);
+    [[nodiscard]] static std::optional<QImage> decode(const QByteArray& bytes, QStringView fileName, int pixels);
 
     const QString& themeName() const { return m_themeName; }
 

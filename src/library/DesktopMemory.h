@@ -33,11 +33,11 @@ public:
     };
 
     // The stamp of the file the path names, through a link to it; nothing when there is none.
-    static std::optional<Stamp> stamp(const QString& path);
+    [[nodiscard]] static std::optional<Stamp> stamp(const QString& path);
 
     // What was made of the entry when its file bore the same stamp and ID, read for the same
     // language; nothing when it was never read so (an inner nothing is an entry refused).
-    std::optional<std::optional<AppCatalog::Candidate>> recall(const QString& path, const QString& id, const Stamp& stamp,
+    [[nodiscard]] std::optional<std::optional<AppCatalog::Candidate>> recall(const QString& path, const QString& id, const Stamp& stamp,
                                                                Language language) const;
     void remember(const QString& path, const QString& id, const Stamp& stamp, Language language,
                   const std::optional<AppCatalog::Candidate>& candidate);

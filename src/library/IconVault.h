@@ -79,9 +79,9 @@ public:
     // "dark" when the desktop's palette is dark, else "light".
     static QString currentAppearance();
     // The bundle's own icon at kPixels.
-    static std::optional<QImage> renderBundle(const QString& bundlePath);
+    [[nodiscard]] static std::optional<QImage> renderBundle(const QString& bundlePath);
     // The application's icon at kPixels: the bundle's own, or the icon the desktop entry names.
-    static std::optional<QImage> renderApplication(const QString& path, const DesktopIcon& desktopIcons);
+    [[nodiscard]] static std::optional<QImage> renderApplication(const QString& path, const DesktopIcon& desktopIcons);
 
 private:
     void deliver(qint64 generation, const QString& key, const QImage& image);

@@ -44,11 +44,11 @@ enum class Failure {
 
 // Parses the bytes of one entry; `locales` are the desktop locales ("de", "zh_CN", "pt_BR")
 // whose names are wanted. This is the one way in for every entry, whatever its source.
-std::variant<Entry, Failure> parse(QByteArrayView bytes, const QStringList& locales);
+[[nodiscard]] std::variant<Entry, Failure> parse(QByteArrayView bytes, const QStringList& locales);
 
 // Reads the entry at `path` as a regular file of at most kMaxBytes (a link is followed only to a
 // regular file) and parses it.
-std::variant<Entry, Failure> read(const QString& path, const QStringList& locales);
+[[nodiscard]] std::variant<Entry, Failure> read(const QString& path, const QStringList& locales);
 
 // The folders that hold the desktop's entries, in the order in which an entry masks another:
 // "applications" in each XDG data folder, the user's first.

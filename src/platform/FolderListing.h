@@ -21,7 +21,7 @@ struct Entry {
 };
 
 // Nothing when the folder cannot be listed.
-std::optional<QList<Entry>> list(const QString& folder);
+[[nodiscard]] std::optional<QList<Entry>> list(const QString& folder);
 
 // Whether the path names a regular file, through a link if it is one.
 bool isRegularFile(const QString& path);

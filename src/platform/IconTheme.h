@@ -28,7 +28,7 @@ public:
     // The file of the icon that serves a square of `pixels` best: a folder of exactly that size
     // in the first theme that has the icon at all, else that theme's nearest size; then the
     // loose pictures. Nothing when no folder holds the name.
-    std::optional<QString> find(QStringView iconName, int pixels) const;
+    [[nodiscard]] std::optional<QString> find(QStringView iconName, int pixels) const;
 
     // The themes indexed, in lookup order.
     QStringList themes() const;
