@@ -329,7 +329,7 @@ TEST_F(DesktopLibraryTest, AnEntryWrittenOrRemovedInTheUsersFolderRescans)
     m_fixtures.entry(Place::system, "browser.desktop", "Name=Browser\n");
     m_fixtures.entry(Place::user, "editor.desktop", "Name=Editor\n");
     auto library = make();
-    library->refresh(false);
+    library->refresh(Library::Refresh::automatic);
     finishScan(*library);
     ASSERT_EQ(library->catalog().size(), 2);
     m_clock.advance(Library::kSaveDelay);
