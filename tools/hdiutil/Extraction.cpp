@@ -1,5 +1,6 @@
 #include "Extraction.h"
 
+#include "platform/ConfinedFolder.h"
 #include "platform/FileDescriptor.h"
 #include "platform/RegularFile.h"
 #include "updater/BundleScan.h"
@@ -69,14 +70,10 @@ std::optional<QByteArrayList> components(const char* pathname, bool folder)
     QByteArray path(pathname);
     if (folder && path.endsWith('/'))
         path.chop(1);
-    if (path.isEmpty() || path.startsWith('/'))
+    // Dots and slashes are the same bytes in any encoding, so the text form judges the bytes.
+    if (!ConfinedFolder::isConfinedPath(QString::fromUtf8(path)))
         return std::nullopt;
-    const QByteArrayList parts = path.split('/');
-    for (const QByteArray& part : parts) {
-        if (part.isEmpty() || part == "." || part == "..")
-            return std::nullopt;
-    }
-    return parts;
+    return path.split('/');
 }
 
 // Reads every entry of the payload. The first pass only checks the headers, so that most refused
