@@ -1,10 +1,10 @@
 #include "Library.h"
 
+#include "library/DesktopMemory.h"
 #include "model/Graphemes.h"
 #include "model/LibraryFileCodec.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -79,9 +79,16 @@ Library::Library(Setup setup, QObject* parent)
     , m_pendingScan(DirectoryChanges::kSettleDelay, std::make_unique<ClockTimer>(*m_setup.clock))
     , m_pendingWrite(kSaveDelayMs, std::make_unique<ClockTimer>(*m_setup.clock))
     , m_blockedUntil(-std::numeric_limits<double>::infinity())
+    , m_desktopMemory(std::make_shared<DesktopMemory>())
 {
     if (!m_setup.calendar)
-        m_setup.calendar = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
+        m_setup.calendar = [clock = m_setup.clock] { return clock->wallTime(); };
+    if (!m_setup.scan)
+        m_setup.scan = [memory = m_desktopMemory](const QList<QUrl>& roots, const QList<QUrl>& sources,
+                                                  AppCatalog::Keychain keychain, Language language,
+                                                  const AppCatalog::Places& places) {
+            return AppCatalog::scan(roots, sources, keychain, language, places, memory.get());
+        };
     Persistence::Loaded loaded = m_storage.read();
     m_file = std::move(loaded.file);
     m_recovered = loaded.recovered;
@@ -107,8 +114,9 @@ Library::~Library()
 
 // Scanning
 
-void Library::refresh(bool manual)
+void Library::refresh(Refresh refresh)
 {
+    const bool manual = refresh == Refresh::manual;
     if (m_scanning) {
         m_rescan = true;
         return;
@@ -122,13 +130,13 @@ void Library::refresh(bool manual)
     const bool firstLoad = m_started.firstLoad;
     QThreadPool& pool = firstLoad ? m_firstPool : m_utilityPool;
     m_watcher.setFuture(QtConcurrent::run(&pool,
-        [roots = m_setup.roots, sources = m_started.sources, keychain = m_setup.keychain,
+        [scan = m_setup.scan, roots = m_setup.roots, sources = m_started.sources, keychain = m_setup.keychain,
             language = m_started.language, places = m_setup.places, firstLoad,
             database = firstLoad ? m_setup.legacyDatabase : std::nullopt] {
             if (!firstLoad)
                 lowerThreadPriority();
             Outcome outcome;
-            outcome.result = AppCatalog::scan(roots, sources, keychain, language, places);
+            outcome.result = scan(roots, sources, keychain, language, places);
             outcome.index = SearchIndex(outcome.result.entries);
             if (database)
                 outcome.legacy = Legacy::read(*database, language(Message::other));
@@ -144,7 +152,7 @@ void Library::finishScan()
         // The sources or the language changed while it ran: the result is stale.
         setScanning(false);
         m_rescan = false;
-        refresh(true);
+        refresh(Refresh::manual);
         return;
     }
     if (started.firstLoad && m_legacy != outcome.legacy) {
@@ -214,7 +222,7 @@ void Library::receive(const ScanResult& result, SearchIndex index, bool manual)
 
 void Library::scheduleRefresh()
 {
-    m_pendingScan.schedule([this] { refresh(true); });
+    m_pendingScan.schedule([this] { refresh(Refresh::manual); });
 }
 
 // Saving
@@ -325,9 +333,9 @@ void Library::unhide(const QString& id)
     update([&](ArrangementState& layout) { layout.hidden.remove(id); });
 }
 
-void Library::reset(bool useLegacy)
+void Library::reset(Reset reset)
 {
-    const std::optional<Grid> legacy = useLegacy ? m_legacy : std::nullopt;
+    const std::optional<Grid> legacy = reset == Reset::toLegacy ? m_legacy : std::nullopt;
     update([&](ArrangementState& layout) { layout.initialize(m_catalog, m_file.settings.language, legacy); });
 }
 
@@ -357,7 +365,7 @@ void Library::configure(const PreferenceEdit& edit)
     saveSoon();
     if (m_file.settings.customSources != previous.customSources
         || resolvedLanguage(m_file.settings) != resolvedLanguage(previous))
-        refresh(true);
+        refresh(Refresh::manual);
     if (m_onPreference)
         m_onPreference(previous);
 }
@@ -412,7 +420,7 @@ void Library::addSources(const QList<QUrl>& urls)
             unhide(app->id);
     }
     if (m_file.settings.customSources == noted)
-        refresh(true);
+        refresh(Refresh::manual);
 }
 
 void Library::track(const QString& id)

@@ -1,18 +1,21 @@
 #include "System.h"
 
+#include "RegularFile.h"
+
 // GLib names a structure field `signals`, which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
 #include <gio/gio.h>
 #pragma pop_macro("signals")
 
+#include "platform/GLibPointers.h"
+
+#include <QDir>
 #include <QLocale>
 #include <QMutex>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -61,40 +64,38 @@ bool gnomeReducesMotion()
 // Reads "AnimationDurationFactor" of the [KDE] group; true when it is 0.
 bool parseKdeGlobals(const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "r");
-    if (!file)
+    // A settings file is small; a larger one, or one that cannot be read, changes nothing.
+    constexpr qint64 kLargestSettings = 1 << 20;
+    const auto read = RegularFile::read(QString::fromStdString(path), kLargestSettings, RegularFile::Links::follow);
+    const QByteArray* bytes = std::get_if<QByteArray>(&read);
+    if (!bytes)
         return false;
     bool inGroup = false;
     bool reduce = false;
-    char line[512];
-    constexpr const char* kKey = "AnimationDurationFactor";
-    while (std::fgets(line, sizeof line, file)) {
-        const char* text = line;
-        while (*text == ' ' || *text == '\t')
-            ++text;
-        if (*text == '[') {
-            inGroup = std::strncmp(text, "[KDE]", 5) == 0;
+    const QByteArray kKey = "AnimationDurationFactor";
+    for (const QByteArray& line : bytes->split('\n')) {
+        const QByteArray text = line.trimmed();
+        if (text.startsWith('[')) {
+            inGroup = text.startsWith("[KDE]");
             continue;
         }
-        if (!inGroup || std::strncmp(text, kKey, std::strlen(kKey)) != 0)
+        if (!inGroup || !text.startsWith(kKey))
             continue;
-        const char* rest = text + std::strlen(kKey);
-        if (*rest == '[') { // a flag such as [$i]
-            rest = std::strchr(rest, ']');
-            if (!rest)
+        QByteArray rest = text.sliced(kKey.size());
+        if (rest.startsWith('[')) { // a flag such as [$i]
+            const qsizetype close = rest.indexOf(']');
+            if (close < 0)
                 continue;
-            ++rest;
+            rest = rest.sliced(close + 1);
         }
-        while (*rest == ' ')
-            ++rest;
-        if (*rest != '=')
+        rest = rest.trimmed();
+        if (!rest.startsWith('='))
             continue;
-        char* end = nullptr;
-        const double factor = std::strtod(rest + 1, &end);
-        if (end != rest + 1)
+        bool ok = false;
+        const double factor = rest.sliced(1).trimmed().toDouble(&ok);
+        if (ok)
             reduce = factor <= 0.0;
     }
-    std::fclose(file);
     return reduce;
 }
 
@@ -135,6 +136,43 @@ bool kdeReducesMotion()
     return cache.reduce;
 }
 
+std::optional<QString> gnomeIconTheme()
+{
+    GSettings* settings = gnomeInterface();
+    if (!settings)
+        return std::nullopt;
+    GSettingsSchema* schema = nullptr;
+    g_object_get(settings, "settings-schema", &schema, nullptr);
+    const bool known = schema && g_settings_schema_has_key(schema, "icon-theme");
+    if (schema)
+        g_settings_schema_unref(schema);
+    if (!known)
+        return std::nullopt;
+    gchar* value = g_settings_get_string(settings, "icon-theme");
+    QString theme = QString::fromUtf8(value);
+    g_free(value);
+    return theme.isEmpty() ? std::nullopt : std::optional<QString>(theme);
+}
+
+// [Icons] Theme of the user's kdeglobals, read by GLib's key file reader.
+std::optional<QString> kdeIconTheme()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    const auto bytes = RegularFile::read(config + QStringLiteral("/kdeglobals"), 1024 * 1024, RegularFile::Links::follow);
+    const QByteArray* data = std::get_if<QByteArray>(&bytes);
+    if (!data)
+        return std::nullopt;
+    const glib::KeyFilePtr file(g_key_file_new());
+    if (!g_key_file_load_from_data(file.get(), data->constData(), gsize(data->size()), G_KEY_FILE_NONE, nullptr))
+        return std::nullopt;
+    const glib::TextPtr value(g_key_file_get_string(file.get(), "Icons", "Theme", nullptr));
+    if (!value || !*value)
+        return std::nullopt;
+    return QString::fromUtf8(value.get());
+}
+
 }
 
 QStringList System::preferredLanguages()
@@ -166,6 +204,15 @@ bool System::reduceMotion()
 void System::overrideReduceMotion(std::optional<bool> reduce)
 {
     forcedReduceMotion.store(reduce ? int(*reduce) : -1, std::memory_order_relaxed);
+}
+
+QString System::iconThemeName()
+{
+    const bool kde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(QLatin1String("KDE"));
+    std::optional<QString> theme = kde ? kdeIconTheme() : gnomeIconTheme();
+    if (!theme)
+        theme = kde ? gnomeIconTheme() : kdeIconTheme();
+    return theme.value_or(QStringLiteral("hicolor"));
 }
 
 }
