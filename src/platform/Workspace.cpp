@@ -1,6 +1,7 @@
 #include "Workspace.h"
 
 #include "platform/ConfinedFolder.h"
+#include "platform/DesktopEntries.h"
 #include "platform/PropertyList.h"
 #include "platform/RegularFile.h"
 
@@ -111,7 +112,7 @@ public:
 
     std::optional<QString> openApplication(const QString& bundle, std::optional<quint32> userTime) override
     {
-        if (bundle.endsWith(QStringLiteral(".desktop")) && m_entries && QFileInfo(bundle).isFile())
+        if (bundle.endsWith(QStringLiteral(".desktop")) && m_entries)
             return m_entries(bundle, userTime);
         const auto executable = executableOf(bundle);
         if (const auto* refusal = std::get_if<Refusal>(&executable))
@@ -206,6 +207,16 @@ private:
     qint64 m_starts = 0;
 };
 
+}
+
+std::optional<QString> Workspace::launchEntry(const QString& path, std::optional<quint32> userTime)
+{
+    const std::optional<DesktopEntries::LaunchFailure> failure = DesktopEntries::launch(path, userTime);
+    if (!failure)
+        return std::nullopt;
+    if (failure->kind == DesktopEntries::LaunchFailure::Kind::gone || failure->reason.isEmpty())
+        return QStringLiteral("The application's desktop entry is no longer there.");
+    return failure->reason;
 }
 
 std::unique_ptr<Workspace> Workspace::create(QDBusConnection session, LinkOpener folders, EntryLauncher entries)

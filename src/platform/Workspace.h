@@ -44,10 +44,14 @@ public:
     [[nodiscard]] virtual bool isRunning(const QString& bundle) const = 0;
 
     // The desktop's: processes started by Qt, the file manager on `session`, else `folders`
-    // for the folder, Qt's Trash, and the processes in /proc. `entries` starts desktop entries
-    // (".desktop" files); without it they are refused like any other file that is no bundle.
+    // for the folder, Qt's Trash, and the processes in /proc. `entries` starts the copies that are
+    // desktop entries (".desktop" files); without it they are refused like any other file that is
+    // no bundle.
     static std::unique_ptr<Workspace> create(QDBusConnection session = QDBusConnection::sessionBus(),
-                                             LinkOpener folders = LinkOpener(), EntryLauncher entries = {});
+                                             LinkOpener folders = LinkOpener(), EntryLauncher entries = &launchEntry);
+
+    // A desktop entry started through GIO, with the entry's own failure as a text for the user.
+    [[nodiscard]] static std::optional<QString> launchEntry(const QString& path, std::optional<quint32> userTime);
 };
 
 }

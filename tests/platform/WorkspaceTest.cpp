@@ -207,6 +207,22 @@ TEST_F(WorkspaceTest, AFailedStartCarriesTheSystemsText)
     EXPECT_TRUE(failure->contains("format", Qt::CaseInsensitive)) << failure->toStdString();
 }
 
+TEST_F(WorkspaceTest, ADesktopEntryStartsThroughTheDesktop)
+{
+    // The entry's program writes the mark, as the reporting bundles do.
+    const QString program = m_folder.filePath("entry-program");
+    writeFile(program, "#!/bin/sh\ntouch \"$TESSERA_TEST_MARK\"\n");
+    makeExecutable(program);
+    const QString entry = m_folder.filePath("marker.desktop");
+    writeFile(entry, "[Desktop Entry]\nType=Application\nName=Marker\nExec=" + program.toUtf8() + "\n");
+    EXPECT_EQ(m_workspace->openApplication(entry), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(m_mark); }, kPatienceMs));
+
+    const std::optional<QString> gone = m_workspace->openApplication(m_folder.filePath("gone.desktop"));
+    ASSERT_TRUE(gone.has_value());
+    EXPECT_FALSE(gone->isEmpty());
+}
+
 TEST_F(WorkspaceTest, DesktopEntriesGoToTheirOwnLauncher)
 {
     QStringList launched;
@@ -220,7 +236,8 @@ TEST_F(WorkspaceTest, DesktopEntriesGoToTheirOwnLauncher)
     EXPECT_EQ(workspace->openApplication(entry, 7), std::nullopt);
     EXPECT_EQ(launched, QStringList{entry + " 7"});
     // Without one, an entry is refused as no bundle.
-    EXPECT_TRUE(m_workspace->openApplication(entry).has_value());
+    auto without = Workspace::create(QDBusConnection(QStringLiteral("none")), LinkOpener(), {});
+    EXPECT_TRUE(without->openApplication(entry).has_value());
 }
 
 // Starts `program` of a bundle that waits, and gives the shell's process id and its child's.
