@@ -112,7 +112,8 @@ public:
     void setTooltip(const std::optional<QString>& text);
 
     void setNeedsDisplay() override;
-    // Whether the kept picture is up to date (tests and benchmarks look).
+    // The picture kept of the last paint, and whether it is still up to date.
+    const QImage& picture() const { return m_picture; }
     bool hasPicture() const { return m_pictureValid; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
