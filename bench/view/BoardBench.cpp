@@ -73,7 +73,7 @@ public:
         setup.scan = [catalog](const QList<QUrl>&, const QList<QUrl>&, AppCatalog::Keychain, Language,
                                const AppCatalog::Places&) { return ScanResult{catalog, {}, {}}; };
         library = std::make_unique<Library>(std::move(setup));
-        library->refresh(false);
+        library->refresh(Library::Refresh::automatic);
         while (!library->ready() || library->scanning())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 

@@ -108,8 +108,9 @@ Library::~Library()
 
 // Scanning
 
-void Library::refresh(bool manual)
+void Library::refresh(Refresh refresh)
 {
+    const bool manual = refresh == Refresh::manual;
     if (m_scanning) {
         m_rescan = true;
         return;
@@ -145,7 +146,7 @@ void Library::finishScan()
         // The sources or the language changed while it ran: the result is stale.
         setScanning(false);
         m_rescan = false;
-        refresh(true);
+        refresh(Refresh::manual);
         return;
     }
     if (started.firstLoad && m_legacy != outcome.legacy) {
@@ -215,7 +216,7 @@ void Library::receive(const ScanResult& result, SearchIndex index, bool manual)
 
 void Library::scheduleRefresh()
 {
-    m_pendingScan.schedule([this] { refresh(true); });
+    m_pendingScan.schedule([this] { refresh(Refresh::manual); });
 }
 
 // Saving
@@ -326,9 +327,9 @@ void Library::unhide(const QString& id)
     update([&](ArrangementState& layout) { layout.hidden.remove(id); });
 }
 
-void Library::reset(bool useLegacy)
+void Library::reset(Reset reset)
 {
-    const std::optional<Grid> legacy = useLegacy ? m_legacy : std::nullopt;
+    const std::optional<Grid> legacy = reset == Reset::toLegacy ? m_legacy : std::nullopt;
     update([&](ArrangementState& layout) { layout.initialize(m_catalog, m_file.settings.language, legacy); });
 }
 
@@ -358,7 +359,7 @@ void Library::configure(const PreferenceEdit& edit)
     saveSoon();
     if (m_file.settings.customSources != previous.customSources
         || resolvedLanguage(m_file.settings) != resolvedLanguage(previous))
-        refresh(true);
+        refresh(Refresh::manual);
     if (m_onPreference)
         m_onPreference(previous);
 }
@@ -413,7 +414,7 @@ void Library::addSources(const QList<QUrl>& urls)
             unhide(app->id);
     }
     if (m_file.settings.customSources == noted)
-        refresh(true);
+        refresh(Refresh::manual);
 }
 
 void Library::track(const QString& id)

@@ -96,9 +96,12 @@ public:
     // The preferences changed; it receives those before the change.
     void setOnPreference(std::function<void(const Preferences&)> callback) { m_onPreference = std::move(callback); }
 
-    // Starts a catalog scan unless one runs (then one more follows) or, for a refresh that is
-    // not manual, within two seconds of the last applied scan.
-    void refresh(bool manual);
+    // Who asks for a scan: the user, a change of sources or a folder change (`manual`), or the
+    // program itself at start and at each presentation (`automatic`).
+    enum class Refresh { automatic, manual };
+    // Starts a catalog scan unless one runs (then one more follows) or, for an automatic refresh,
+    // within two seconds of the last applied scan.
+    void refresh(Refresh refresh);
     // Writes the library file now when it differs from what is known to be on disk.
     void flush();
     // A save is waiting for its delay.
@@ -112,7 +115,10 @@ public:
     void rename(const Tile& tile, const QString& name);
     void hide(const QString& id);
     void unhide(const QString& id);
-    void reset(bool useLegacy);
+    // Where a reset takes its first layout from: the built-in lists, or the legacy launcher's grid
+    // when one was read.
+    enum class Reset { toDefaults, toLegacy };
+    void reset(Reset reset);
     void arrange(Arrangement mode);
 
     void configure(const PreferenceEdit& edit);

@@ -1,6 +1,6 @@
 #include "TileLabel.h"
 
-#include "view/ImageFilters.h"
+#include "platform/GaussianBlur.h"
 #include "view/SystemFont.h"
 
 #include <QFontMetricsF>
@@ -103,7 +103,7 @@ TileLabel::Picture TileLabel::render(const QString& text, double fontSize, const
             row[x] = float(qAlpha(source[x]));
     }
     // When the memory for the blur cannot be had, the shadow stays sharp rather than missing.
-    (void)ImageFilters::gaussian(coverage.data(), width, height, 1, kShadowSigma * ratio);
+    static_cast<void>(GaussianBlur::blur(coverage.data(), width, height, 1, kShadowSigma * ratio));
 
     QImage result(pixels, QImage::Format_ARGB32_Premultiplied);
     if (result.isNull())

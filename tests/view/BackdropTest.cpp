@@ -516,28 +516,6 @@ TEST(ImageFilters, MeanBrightnessIsKept)
         EXPECT_NEAR(mean(ImageFilters::gaussian(image, sigma)), mean(image), 1.5) << sigma;
 }
 
-TEST(ImageFilters, APointSpreadsWithTheSigmaAsked)
-{
-    for (const double sigma : {0.5, 1.0, 1.3, 3.0, 7.8, 17.2, 46.8}) {
-        const int side = 2 * int(std::ceil(sigma * 5)) + 1;
-        std::vector<float> plane(size_t(side) * side, 0.0f);
-        const int centre = side / 2;
-        plane[size_t(centre) * side + centre] = 1.0f;
-        ASSERT_TRUE(ImageFilters::gaussian(plane.data(), side, side, 1, sigma));
-        double total = 0, across = 0, along = 0;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const double v = plane[size_t(y) * side + x];
-                total += v;
-                across += v * (x - centre) * (x - centre);
-                along += v * (y - centre) * (y - centre);
-            }
-        EXPECT_NEAR(total, 1.0, 1e-3) << sigma;
-        EXPECT_NEAR(std::sqrt(across / total), sigma, sigma * 0.1) << sigma;
-        EXPECT_NEAR(std::sqrt(along / total), sigma, sigma * 0.1) << sigma;
-    }
-}
-
 TEST(ImageFilters, SaturationRaisesChromaAndKeepsGreysGrey)
 {
     // One row, long enough for both the four-pixel steps and the pixels left over.
@@ -559,18 +537,6 @@ TEST(ImageFilters, SaturationRaisesChromaAndKeepsGreysGrey)
             EXPECT_GT(chroma(out), chroma(colour));
             EXPECT_NEAR(luma(out), luma(colour), 1.5);
         }
-    }
-}
-
-TEST(ImageFilters, ThreeBoxesMakeUpTheVarianceOfTheSigma)
-{
-    EXPECT_EQ(ImageFilters::box(0.05), ImageFilters::Box{});
-    EXPECT_EQ(ImageFilters::box(std::nan("")), ImageFilters::Box{});
-    for (const double sigma : {0.1, 0.5, 1.0, 1.3, 3.39, 17.2, 46.8}) {
-        const ImageFilters::Box box = ImageFilters::box(sigma);
-        EXPECT_GE(box.weight, 0) << sigma;
-        EXPECT_LT(box.weight, 1) << sigma;
-        EXPECT_NEAR(3 * box.variance(), sigma * sigma, 1e-9) << sigma;
     }
 }
 

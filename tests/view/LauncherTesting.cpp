@@ -83,7 +83,7 @@ void LauncherTest::start(const LibraryFile& file)
     setup.scan = [entries = catalog](const QList<QUrl>&, const QList<QUrl>&, AppCatalog::Keychain, Language,
                                      const AppCatalog::Places&) { return ScanResult{entries, {}, {}}; };
     library = std::make_unique<Library>(std::move(setup));
-    library->refresh(false);
+    library->refresh(Library::Refresh::automatic);
     ASSERT_TRUE(QTest::qWaitFor([&] { return library->ready() && !library->scanning(); }, 20000));
 }
 
