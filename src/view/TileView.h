@@ -121,6 +121,8 @@ private:
     class Accessible;
 
     LiveIcon::Moment moment() const;
+    // Draws an image at its own size with its top left at `at`.
+    static void drawInBands(QPainter& painter, const QPointF& at, const QImage& image);
     void drawLabel(QPainter& painter) const;
     void drawBadge(QPainter& painter) const;
     void setFlag(bool& flag, bool value);

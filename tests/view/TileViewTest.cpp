@@ -596,6 +596,34 @@ TEST_F(TileDrawing, ThePictureIsKeptUntilTheViewIsMarked)
     EXPECT_NE(view->picture().cacheKey(), hovered);
 }
 
+TEST_F(TileDrawing, ThePictureShowsTheSameInBandsAnywhereOnTheRow)
+{
+    auto view = bare(Tile::app("com.example.notes"));
+    view->setShowText(true);
+    awaitIcon(catalog["com.example.notes"]);
+    for (const double ratio : {1.0, 2.0}) {
+        for (const QPointF offset : {QPointF(10, 7), QPointF(10.4, 7), QPointF(3.25, 11)}) {
+            SCOPED_TRACE(testing::Message() << ratio << "× at " << offset.x());
+            const auto shot = [&](bool whole) {
+                QImage image(QSize(140, 150) * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                painter.translate(offset);
+                if (whole) {
+                    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                    painter.drawImage(view->bounds(), view->picture());
+                } else {
+                    view->paint(&painter, nullptr, nullptr);
+                }
+                return image;
+            };
+            const QImage banded = shot(false);
+            EXPECT_EQ(banded, shot(true));
+        }
+    }
+}
+
 class TileMotion : public TileViewTest {
 protected:
     void SetUp() override
