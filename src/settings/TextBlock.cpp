@@ -1,0 +1,116 @@
+#include "TextBlock.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessera {
+
+namespace {
+
+// The width a block asks for before its row gives it one: about a paragraph's measure.
+constexpr int kPreferredWidth = 360;
+constexpr int kMinimumWidth = 40;
+
+struct Laid {
+    QList<QTextLine> lines;
+    qreal height = 0;
+};
+
+Laid layOut(QTextLayout& layout, const QString& text, const QFont& font, Qt::LayoutDirection direction, qreal width)
+{
+    layout.setText(text);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    Laid laid;
+    const qreal leading = QFontMetricsF(font).leading();
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(1, width));
+        line.setPosition(QPointF(0, laid.height));
+        laid.height += line.height() + leading;
+        laid.lines.append(line);
+    }
+    layout.endLayout();
+    return laid;
+}
+
+}
+
+TextBlock::TextBlock(const QString& text, QWidget* parent)
+    : QWidget(parent)
+    , m_text(text)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void TextBlock::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void TextBlock::setAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
+int TextBlock::heightForWidth(int width) const
+{
+    QTextLayout layout;
+    return int(std::ceil(layOut(layout, m_text, font(), layoutDirection(), width).height));
+}
+
+QSize TextBlock::sizeHint() const
+{
+    const int natural = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))) + 1;
+    const int width = std::clamp(natural, kMinimumWidth, kPreferredWidth);
+    return {width, heightForWidth(width)};
+}
+
+QSize TextBlock::minimumSizeHint() const
+{
+    return {kMinimumWidth, QFontMetrics(font()).height()};
+}
+
+void TextBlock::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+        updateGeometry();
+    QWidget::changeEvent(event);
+}
+
+void TextBlock::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QTextLayout layout;
+    const Laid laid = layOut(layout, m_text, font(), layoutDirection(), width());
+    const Qt::Alignment visual = QStyle::visualAlignment(layoutDirection(), m_alignment);
+    painter.setPen(palette().color(foregroundRole()));
+    for (const QTextLine& line : laid.lines) {
+        qreal x = 0;
+        const qreal used = line.naturalTextWidth();
+        if (visual & Qt::AlignHCenter)
+            x = (width() - used) / 2;
+        else if (visual & Qt::AlignRight)
+            x = width() - used;
+        // A line knows where its own text starts inside its width; only the slack moves.
+        const qreal start = line.naturalTextRect().left();
+        line.draw(&painter, QPointF(x - start, 0));
+    }
+}
+
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tessera {
+
+// Plain text wrapped over as many lines as it needs, never cut. Unlike a label, every paragraph
+// runs in the widget's direction, so a translated text that starts with a Latin name ("Tessera
+// …" in Arabic) still reads right to left.
+class TextBlock : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TextBlock(const QString& text = {}, QWidget* parent = nullptr);
+
+    const QString& text() const { return m_text; }
+    void setText(const QString& text);
+    // The horizontal alignment: the leading side unless told otherwise.
+    void setAlignment(Qt::Alignment alignment);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    Qt::Alignment m_alignment = Qt::AlignLeading;
+    QString m_text;
+};
+
+}
