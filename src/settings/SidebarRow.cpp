@@ -39,6 +39,8 @@ SidebarRow::SidebarRow(PreferenceTab tab, const QString& name, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+SidebarRow::~SidebarRow() = default;
+
 void SidebarRow::setSelected(bool selected)
 {
     if (selected == m_selected)
@@ -55,12 +57,17 @@ QRect SidebarRow::textBox(int width, int height) const
                               QRect(start, 0, std::max(0, width - start - kPadding), height));
 }
 
-SidebarRow::Lines SidebarRow::layOut(int width) const
+const SidebarRow::Lines& SidebarRow::layOut(int width) const
 {
+    if (m_fitted && m_fittedWidth == width && m_fittedSelected == m_selected)
+        return *m_fitted;
+    m_fittedWidth = width;
+    m_fittedSelected = m_selected;
+    m_fitted = std::make_unique<Lines>();
+    Lines& lines = *m_fitted;
     const qreal available = textBox(width, kMinimumHeight).width();
     const QFont::Weight weight = m_selected ? QFont::DemiBold : QFont::Normal;
     const int smallest = int(std::ceil(kFontSize * kMinimumScale));
-    Lines lines;
     for (int size = kFontSize; size >= smallest; --size) {
         lines = {};
         lines.font = SettingsStyle::font(size, weight);
@@ -90,7 +97,7 @@ SidebarRow::Lines SidebarRow::layOut(int width) const
 
 SidebarRow::Fit SidebarRow::fit() const
 {
-    const Lines lines = layOut(width());
+    const Lines& lines = layOut(width());
     return {lines.font.pixelSize(), int(lines.texts.size()), lines.elided};
 }
 
@@ -106,7 +113,7 @@ QSize SidebarRow::minimumSizeHint() const
 
 int SidebarRow::heightForWidth(int width) const
 {
-    const Lines lines = layOut(width);
+    const Lines& lines = layOut(width);
     const int textHeight = int(std::ceil(QFontMetricsF(lines.font).lineSpacing() * lines.texts.size())) + 8;
     return std::max(kMinimumHeight, textHeight);
 }
@@ -142,7 +149,7 @@ void SidebarRow::paintEvent(QPaintEvent*)
                           m_symbol);
     }
 
-    const Lines lines = layOut(width());
+    const Lines& lines = layOut(width());
     const QFontMetricsF metrics(lines.font);
     const QRect box = textBox(width(), height());
     const qreal lineHeight = metrics.lineSpacing();

@@ -5,6 +5,8 @@
 
 #include <QImage>
 
+#include <memory>
+
 namespace tessera {
 
 // One tab's row in the settings sidebar: its symbol and its name, on a glass capsule while
@@ -16,6 +18,7 @@ public:
     static constexpr int kMinimumHeight = 35;
 
     SidebarRow(PreferenceTab tab, const QString& name, QWidget* parent = nullptr);
+    ~SidebarRow() override;
 
     PreferenceTab tab() const { return m_tab; }
     bool isSelected() const { return m_selected; }
@@ -40,11 +43,15 @@ protected:
 
 private:
     struct Lines;
-    Lines layOut(int width) const;
+    const Lines& layOut(int width) const;
     QRect textBox(int width, int height) const;
 
     PreferenceTab m_tab;
     bool m_selected = false;
+    // The fit of the name for the last width asked, as layouts ask again and again.
+    mutable int m_fittedWidth = -1;
+    mutable bool m_fittedSelected = false;
+    mutable std::unique_ptr<Lines> m_fitted;
     mutable QImage m_symbol;
     mutable QColor m_symbolColor;
 };

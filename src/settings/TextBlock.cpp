@@ -58,6 +58,13 @@ void TextBlock::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    forget();
+}
+
+void TextBlock::forget()
+{
+    m_heights.clear();
+    m_naturalWidth = -1;
     updateGeometry();
     update();
 }
@@ -70,14 +77,19 @@ void TextBlock::setAlignment(Qt::Alignment alignment)
 
 int TextBlock::heightForWidth(int width) const
 {
+    if (const auto known = m_heights.constFind(width); known != m_heights.cend())
+        return *known;
     QTextLayout layout;
-    return int(std::ceil(layOut(layout, m_text, font(), layoutDirection(), width).height));
+    const int height = int(std::ceil(layOut(layout, m_text, font(), layoutDirection(), width).height));
+    m_heights.insert(width, height);
+    return height;
 }
 
 QSize TextBlock::sizeHint() const
 {
-    const int natural = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))) + 1;
-    const int width = std::clamp(natural, kMinimumWidth, kPreferredWidth);
+    if (m_naturalWidth < 0)
+        m_naturalWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))) + 1;
+    const int width = std::clamp(m_naturalWidth, kMinimumWidth, kPreferredWidth);
     return {width, heightForWidth(width)};
 }
 
@@ -89,7 +101,7 @@ QSize TextBlock::minimumSizeHint() const
 void TextBlock::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
-        updateGeometry();
+        forget();
     QWidget::changeEvent(event);
 }
 

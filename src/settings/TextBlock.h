@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 namespace tessera {
@@ -28,8 +29,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void forget();
+
     Qt::Alignment m_alignment = Qt::AlignLeading;
     QString m_text;
+    // Layouts ask for the same few heights many times over; shaping the text is what costs.
+    mutable QHash<int, int> m_heights;
+    mutable int m_naturalWidth = -1;
 };
 
 }
