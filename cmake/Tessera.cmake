@@ -17,18 +17,23 @@ function(tessera_library name)
 endfunction()
 
 # One test program per subsystem, every source of tests/<name>/ in it, each test known to CTest.
-# The tests that X11_TESTS names (a gtest filter) run with a private X server (see tests/support).
+# The tests that X11_TESTS names (a gtest filter) run with a private X server (see tests/support),
+# and with WINDOW_MANAGER also with openbox managing it.
 function(tessera_test name)
-  cmake_parse_arguments(ARG "" "X11_TESTS" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER" "X11_TESTS" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h")
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE tessera_test_support ${ARG_DEPENDS})
   target_include_directories(test_${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   tessera_warnings(test_${name})
   if(ARG_X11_TESTS)
+    set(display xvfb)
+    if(ARG_WINDOW_MANAGER)
+      set(display xvfb+openbox)
+    endif()
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_X11_TESTS}")
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_X11_TESTS}"
-      PROPERTIES ENVIRONMENT "TESSERA_TEST_DISPLAY=xvfb")
+      PROPERTIES ENVIRONMENT "TESSERA_TEST_DISPLAY=${display}")
   else()
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
   endif()

@@ -62,5 +62,3 @@ void checkBytes(benchmark::State& state)
 
 BENCHMARK(inMemory)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(checkBytes)->Unit(benchmark::kMillisecond)->MinTime(3);
-
-BENCHMARK_MAIN();

@@ -64,7 +64,7 @@ public:
 
     // Reads one bundle, or refuses it (nothing). Reports no error and changes nothing on disk.
     // Every file is read as a regular file of bounded size that lies inside the bundle.
-    static std::optional<Candidate> metadata(const QUrl& url, Reading reading, Language language,
+    [[nodiscard]] static std::optional<Candidate> metadata(const QUrl& url, Reading reading, Language language,
                                              const Places& places = Places::standard());
 
     // Walks `roots` and then the user's sources `extra` (folders, or single ".app" bundles), and
@@ -81,7 +81,7 @@ private:
     };
 
     // `resolved`, when given, is the bundle's path with every link resolved, as the walk knows it.
-    static std::optional<Read> read(const QUrl& url, Reading reading, Language language, const Places& places,
+    [[nodiscard]] static std::optional<Read> read(const QUrl& url, Reading reading, Language language, const Places& places,
                                     const std::optional<QString>& resolved = std::nullopt);
 };
 

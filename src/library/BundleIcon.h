@@ -14,11 +14,11 @@ class BundleIcon {
 public:
     // The bundle's icon fitted into a transparent square of `pixels`; nothing when the bundle
     // names no icon, or the file is missing, not a regular file, too large or not decodable.
-    static std::optional<QImage> read(const QString& bundlePath, int pixels);
+    [[nodiscard]] static std::optional<QImage> read(const QString& bundlePath, int pixels);
 
     // ICNS or PNG bytes, fitted into a transparent square of `pixels`. From an ICNS container the
     // smallest image at least that large is taken, or else the largest.
-    static std::optional<QImage> decode(const QByteArray& bytes, int pixels);
+    [[nodiscard]] static std::optional<QImage> decode(const QByteArray& bytes, int pixels);
 
     // The image in premultiplied form, scaled to fit a transparent square of `pixels`.
     static QImage fitted(const QImage& image, int pixels);

@@ -18,12 +18,12 @@ public:
     // The icon in the file: a complete PNG image of exactly `pixels` × `pixels`. Nothing for a
     // missing, linked, truncated, damaged, foreign, oversized or wrongly sized file. Files as
     // write() makes them are read directly; any other PNG goes through libpng.
-    static std::optional<QImage> read(const QString& path, int pixels);
+    [[nodiscard]] static std::optional<QImage> read(const QString& path, int pixels);
 
     // Encodes the image as PNG (8-bit RGBA, unfiltered rows in stored deflate blocks: larger
     // than a compressed file, but read several times faster) and puts it in place of the file
     // in one step; false on failure.
-    static bool write(const QString& path, const QImage& image);
+    [[nodiscard]] static bool write(const QString& path, const QImage& image);
 
     // Whether a file name is that of an icon file: 64 digest digits and ".png".
     static bool isIconFileName(const QString& name);

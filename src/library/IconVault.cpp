@@ -101,7 +101,8 @@ void IconVault::icon(const AppEntry& entry, Visibility visibility, Completion co
         if (!image && source) {
             if (std::optional<QImage> rendered = source(resolved(bundle))) {
                 image = BundleIcon::fitted(*rendered, kPixels);
-                writer->start(QRunnable::create([file, written = *image] { IconCacheFolder::write(file, written); }));
+                // A file that cannot be written is rendered again next time; the icon is shown either way.
+                writer->start(QRunnable::create([file, written = *image] { static_cast<void>(IconCacheFolder::write(file, written)); }));
             }
         }
         // A bundle without a readable icon shows the generic one, which is never written to disk:

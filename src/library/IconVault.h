@@ -74,7 +74,7 @@ public:
     // "dark" when the desktop's palette is dark, else "light".
     static QString currentAppearance();
     // The bundle's own icon at kPixels.
-    static std::optional<QImage> renderBundle(const QString& bundlePath);
+    [[nodiscard]] static std::optional<QImage> renderBundle(const QString& bundlePath);
 
 private:
     void deliver(qint64 generation, const QString& key, const QImage& image);

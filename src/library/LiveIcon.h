@@ -35,7 +35,7 @@ public:
     constexpr operator Case() const { return m_case; }
 
     // The live icon of an application id; exact, case-sensitive match only.
-    static std::optional<LiveIcon> fromRawValue(QStringView id);
+    [[nodiscard]] static std::optional<LiveIcon> fromRawValue(QStringView id);
     QString rawValue() const;
 
     // Draws the icon over `in` (in the painter's coordinates, y growing downwards), in the

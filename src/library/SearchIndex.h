@@ -40,7 +40,7 @@ public:
         Names(const QStringList& names, const QString& id);
 
         // The level, 0 to 7, of an already normalised query; nothing when it does not match.
-        std::optional<int> rank(const QString& query) const;
+        [[nodiscard]] std::optional<int> rank(const QString& query) const;
 
         bool operator==(const Names&) const = default;
     };

@@ -22,7 +22,7 @@ enum class Arrangement {
 
 QString rawValue(Arrangement arrangement);
 // The mode whose raw value is exactly the text.
-std::optional<Arrangement> arrangementFromRawValue(QStringView text);
+[[nodiscard]] std::optional<Arrangement> arrangementFromRawValue(QStringView text);
 // Every mode, in menu order.
 const QList<Arrangement>& allArrangements();
 // The name of the mode in menus.

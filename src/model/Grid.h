@@ -40,9 +40,9 @@ struct Grid {
     QList<QString> apps() const;
     QList<Tile> folders() const;
     // The first top-level tile with this id; members of folders are not searched.
-    std::optional<TilePlace> location(const QString& id) const;
+    [[nodiscard]] std::optional<TilePlace> location(const QString& id) const;
     // The first folder that holds the application.
-    std::optional<Tile> parent(const QString& appId) const;
+    [[nodiscard]] std::optional<Tile> parent(const QString& appId) const;
 
     void append(const Tile& tile, qint64 limit);
     // Makes every page hold at most `capacity` tiles, passing surplus on and dropping empty pages.
@@ -53,7 +53,7 @@ struct Grid {
     void dissolve(const QString& folderId, qint64 capacity);
 
     // The grid after moving a tile or a folder member, or nothing when the move is not possible.
-    std::optional<Grid> moving(const QString& id, const Landing& landing, qint64 limit) const;
+    [[nodiscard]] std::optional<Grid> moving(const QString& id, const Landing& landing, qint64 limit) const;
 
     bool operator==(const Grid&) const = default;
 };

@@ -31,7 +31,7 @@ public:
     constexpr Language(Case value = system) : m_case(value) {}
     constexpr operator Case() const { return m_case; }
 
-    static std::optional<Language> fromRawValue(QStringView text);
+    [[nodiscard]] static std::optional<Language> fromRawValue(QStringView text);
     // Every language but `system`, in declaration order.
     static const QList<Language>& supported();
     // The first of the given locale identifiers whose language code is supported; English if none.

@@ -19,13 +19,13 @@ struct Legacy {
     static constexpr int kRowLimit = 25'000;
 
     // The system's database, or nothing when there is none readable (always so on Linux).
-    static std::optional<QString> database();
+    [[nodiscard]] static std::optional<QString> database();
     // The database below a per-user system folder, when that file is readable.
-    static std::optional<QString> database(const QString& userFolder);
+    [[nodiscard]] static std::optional<QString> database(const QString& userFolder);
 
     // The pages, folders and applications of the database; nothing when it could not be read or
     // held no page. `fallback` titles folders that have no title of their own.
-    static std::optional<Grid> read(const QString& path, const QString& fallback);
+    [[nodiscard]] static std::optional<Grid> read(const QString& path, const QString& fallback);
 };
 
 }

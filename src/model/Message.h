@@ -248,6 +248,6 @@ inline constexpr int kMessageCount = 229;
 QString rawValue(Message message);
 
 // The message whose key is exactly the text; keys are case-sensitive.
-std::optional<Message> messageFromRawValue(QStringView text);
+[[nodiscard]] std::optional<Message> messageFromRawValue(QStringView text);
 
 }

@@ -64,7 +64,7 @@ public:
     // kind; none checks a range or an invariant of the layout.
     static QString readString(const Json& value, const JsonPath& path);
     // A source folder as stored: an absolute file URL in strict form, else nothing.
-    static std::optional<QUrl> sourceFromText(const QString& text);
+    [[nodiscard]] static std::optional<QUrl> sourceFromText(const QString& text);
     static QString sourceText(const QUrl& url);
     static bool readBoolean(const Json& value, const JsonPath& path);
     // A JSON integer token within the signed 64-bit range; numbers with a fraction or an exponent fail.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <concepts>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -12,6 +14,14 @@ class [[nodiscard]] Result {
 public:
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
     Result(E error) : m_state(std::in_place_index<1>, std::move(error)) {}
+    // Anything that converts to the error and not to the value is a failure: an `UpdateError`
+    // makes a `Result<T, UpdateFailure>` as it is.
+    template <typename F>
+        requires(!std::same_as<std::remove_cvref_t<F>, E> && !std::same_as<std::remove_cvref_t<F>, T>
+                 && std::convertible_to<F, E> && !std::convertible_to<F, T>)
+    Result(F&& error) : m_state(std::in_place_index<1>, E(std::forward<F>(error)))
+    {
+    }
 
     bool ok() const { return m_state.index() == 0; }
     explicit operator bool() const { return ok(); }
@@ -28,6 +38,8 @@ public:
     // Only on failure.
     const E& error() const { return std::get<1>(m_state); }
 
+    bool operator==(const Result&) const = default;
+
 private:
     std::variant<T, E> m_state;
 };
@@ -38,10 +50,17 @@ class [[nodiscard]] Result<void, E> {
 public:
     Result() = default;
     Result(E error) : m_error(std::move(error)) {}
+    template <typename F>
+        requires(!std::same_as<std::remove_cvref_t<F>, E> && std::convertible_to<F, E>)
+    Result(F&& error) : m_error(E(std::forward<F>(error)))
+    {
+    }
 
     bool ok() const { return !m_error.has_value(); }
     explicit operator bool() const { return ok(); }
     const E& error() const { return *m_error; }
+
+    bool operator==(const Result&) const = default;
 
 private:
     std::optional<E> m_error;

@@ -21,7 +21,7 @@ struct Shortcut {
     static Shortcut fallback() { return {37, 6144, QStringLiteral("⌃⌥L")}; }
 
     // The shortcut a key press makes, or nothing when it cannot serve as a global shortcut.
-    static std::optional<Shortcut> from(const KeyPress& press);
+    [[nodiscard]] static std::optional<Shortcut> from(const KeyPress& press);
 
     bool operator==(const Shortcut&) const = default;
 };

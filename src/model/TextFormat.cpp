@@ -2,6 +2,10 @@
 
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
+#include <unicode/numfmt.h>
+
+#include <cmath>
+#include <memory>
 
 namespace tessera {
 
@@ -17,6 +21,23 @@ QString TextFormat::wholeNumber(qint64 value, const QString& localeIdentifier)
                                         .toString(status);
     if (U_FAILURE(status))
         return QString::number(value);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString TextFormat::percent(double fraction, const QString& localeIdentifier)
+{
+    const double value = std::isfinite(fraction) ? fraction : 0.0;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = icu::Locale::forLanguageTag(localeIdentifier.toStdString(), status);
+    std::unique_ptr<icu::NumberFormat> format;
+    if (U_SUCCESS(status))
+        format.reset(icu::NumberFormat::createPercentInstance(locale, status));
+    if (U_FAILURE(status) || !format)
+        return QString::number(std::lround(value * 100)) + u'%';
+    format->setMaximumFractionDigits(0);
+    format->setRoundingMode(icu::NumberFormat::kRoundHalfEven);
+    icu::UnicodeString text;
+    format->format(value, text);
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 

@@ -10,6 +10,10 @@ struct TextFormat {
     // A whole number in the locale's own digits, without grouping separators.
     static QString wholeNumber(qint64 value, const QString& localeIdentifier);
 
+    // A fraction (0.5) as a whole percentage in the locale's own form ("50 %", "٥٠٪"), rounded
+    // half to even.
+    static QString percent(double fraction, const QString& localeIdentifier);
+
     // Puts the texts into the pattern's "%@" and "%n$@" placeholders and turns "%%" into "%".
     // The texts are inserted as they are, never read as a pattern; a placeholder without a text
     // gives nothing, and any other "%" sequence stands for itself.

@@ -23,7 +23,7 @@ public:
     // Where the main bundle is for an executable at this path: the bundle that holds it in
     // "<Name>.app/Contents/MacOS/", or else a "Tessera.app" beside the executable's folder or
     // beside one of its nearest ancestors (programs of the build tree). Nothing when neither exists.
-    static std::optional<QString> locateMain(const QString& executablePath);
+    [[nodiscard]] static std::optional<QString> locateMain(const QString& executablePath);
 
     // Empty when no bundle was found.
     const QString& path() const { return m_path; }
@@ -32,10 +32,10 @@ public:
 
     // The path of a resource in Contents/Resources. Nothing for a name that is empty, absolute or
     // would leave the folder. The file itself is not checked.
-    std::optional<QString> resourcePath(QStringView name) const;
+    [[nodiscard]] std::optional<QString> resourcePath(QStringView name) const;
 
     // Contents/Resources/<identifier>.lproj for a localisation identifier such as "de" or "zh-Hans".
-    std::optional<QString> localizationPath(QStringView identifier) const;
+    [[nodiscard]] std::optional<QString> localizationPath(QStringView identifier) const;
 
     // The information dictionary; nothing when Info.plist is missing, too large or malformed.
     const std::optional<QVariantMap>& info() const { return m_info; }
@@ -44,7 +44,7 @@ public:
     QVariant infoValue(const QString& key) const;
 
     // A text information value; nothing when absent or not a text.
-    std::optional<QString> infoString(const QString& key) const;
+    [[nodiscard]] std::optional<QString> infoString(const QString& key) const;
 
 private:
     Bundle() = default;

@@ -25,7 +25,7 @@ public:
 
     // The folder at this path (the path itself may pass through links); nothing when it is not
     // a folder that can be opened.
-    static std::optional<ConfinedFolder> open(const QString& path);
+    [[nodiscard]] static std::optional<ConfinedFolder> open(const QString& path);
 
     ConfinedFolder(ConfinedFolder&& other) noexcept;
     ConfinedFolder& operator=(ConfinedFolder&& other) noexcept;
@@ -36,7 +36,7 @@ public:
     const QString& path() const { return m_path; }
 
     // A folder below this one; nothing when it is missing, no folder, or a link.
-    std::optional<ConfinedFolder> folder(QStringView relative) const;
+    [[nodiscard]] std::optional<ConfinedFolder> folder(QStringView relative) const;
 
     Kind kind(QStringView relative) const;
 
@@ -44,7 +44,7 @@ public:
     bool isExecutable(QStringView relative) const;
 
     // A regular file of at most `limit` bytes; a link on the way or at the end is `notRegular`.
-    std::variant<QByteArray, RegularFile::Failure> read(QStringView relative, qint64 limit) const;
+    [[nodiscard]] std::variant<QByteArray, RegularFile::Failure> read(QStringView relative, qint64 limit) const;
 
     // A relative path of plain names: no empty, "." or ".." component, no NUL, not absolute.
     static bool isConfinedPath(QStringView relative);

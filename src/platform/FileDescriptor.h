@@ -32,7 +32,7 @@ public:
         m_fd = fd;
     }
     // Closes now and tells whether the close succeeded, so that a delayed write error is seen.
-    bool close()
+    [[nodiscard]] bool close()
     {
         const int fd = release();
         return fd < 0 || ::close(fd) == 0;

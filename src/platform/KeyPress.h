@@ -24,7 +24,7 @@ struct KeyPress {
     // The key press of a Qt key event, or nothing for a key that has no macOS key code.
     // The key code comes from the event's native scan code (an X11 / xkb keycode) through
     // KeyTable; events without one (synthesized, offscreen) map their Qt key on a US layout.
-    static std::optional<KeyPress> from(const QKeyEvent& event);
+    [[nodiscard]] static std::optional<KeyPress> from(const QKeyEvent& event);
 };
 
 }

@@ -74,20 +74,20 @@ public:
     // Every row; the first row of a macOS key is its primary Linux key.
     static std::span<const KeyRow> rows();
 
-    static std::optional<quint16> macKeyForEvdev(quint32 evdev);
-    static std::optional<quint16> macKeyForX11Keycode(quint32 keycode);
+    [[nodiscard]] static std::optional<quint16> macKeyForEvdev(quint32 evdev);
+    [[nodiscard]] static std::optional<quint16> macKeyForX11Keycode(quint32 keycode);
 
     // The X11 keycodes of a macOS key, primary first: a grab takes all of them.
     static QList<quint32> x11KeycodesForMacKey(quint16 macKey);
 
     // For key events that carry no scan code (synthesized, offscreen): the key of a US layout
     // that gives this Qt key; `keypad` prefers keys of the numeric keypad.
-    static std::optional<quint16> macKeyForQtKey(int qtKey, bool keypad);
+    [[nodiscard]] static std::optional<quint16> macKeyForQtKey(int qtKey, bool keypad);
 
     // The characters a key gives on its own (no modifier), by its Qt key: letters in lower case,
     // digits and punctuation as they are, Return "\r", Enter "\x03", Tab "\t", Backspace "\x7f",
     // Escape "\x1b"; nothing for keys without characters (arrows, function keys, modifiers).
-    static std::optional<QString> charactersForQtKey(int qtKey);
+    [[nodiscard]] static std::optional<QString> charactersForQtKey(int qtKey);
 
     // Qt modifiers to macOS event flags. On X11 Qt reports Control as Ctrl, Mod1 as Alt and
     // Super as Meta, with no swap (Qt swaps Ctrl and Meta only on macOS): Ctrl is control, Alt

@@ -19,10 +19,10 @@ public:
     // integers as qint64, reals as double, booleans as bool. Values of other types (arrays,
     // dictionaries, data, dates) are left out unread. Nothing when the document is not a
     // well-formed property list with a dictionary at the top.
-    static std::optional<QVariantMap> parse(QByteArrayView bytes);
+    [[nodiscard]] static std::optional<QVariantMap> parse(QByteArrayView bytes);
 
     // parse() of a regular file of at most kMaxBytes.
-    static std::optional<QVariantMap> read(const QString& path);
+    [[nodiscard]] static std::optional<QVariantMap> read(const QString& path);
 };
 
 }

@@ -22,10 +22,10 @@ public:
     // which must then be a regular file itself.
     enum class Links { refuse, follow };
 
-    static std::variant<QByteArray, Failure> read(const QString& path, qint64 limit, Links links = Links::refuse);
+    [[nodiscard]] static std::variant<QByteArray, Failure> read(const QString& path, qint64 limit, Links links = Links::refuse);
 
     // The same for a file the caller has opened (with O_NONBLOCK, so that a pipe cannot block).
-    static std::variant<QByteArray, Failure> readDescriptor(int descriptor, qint64 limit);
+    [[nodiscard]] static std::variant<QByteArray, Failure> readDescriptor(int descriptor, qint64 limit);
 };
 
 }

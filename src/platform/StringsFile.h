@@ -46,10 +46,10 @@ class StringsFile {
 public:
     static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;
 
-    static std::variant<StringsTable, StringsError> parse(QByteArrayView bytes);
+    [[nodiscard]] static std::variant<StringsTable, StringsError> parse(QByteArrayView bytes);
 
     // parse() of a regular file of at most kMaxBytes.
-    static std::variant<StringsTable, StringsError> read(const QString& path);
+    [[nodiscard]] static std::variant<StringsTable, StringsError> read(const QString& path);
 };
 
 }

@@ -14,7 +14,7 @@ class SymbolicHotKeys {
 public:
     // Linux desktops keep no readable table of their own shortcuts in these terms, so the list
     // is empty: a chord taken on the X server reads as taken by another application.
-    static std::optional<QList<QVariantMap>> copy();
+    [[nodiscard]] static std::optional<QList<QVariantMap>> copy();
 };
 
 }

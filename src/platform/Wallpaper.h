@@ -41,8 +41,8 @@ public:
 
     // The local path of the screen's desktop picture; nothing when the desktop names none or
     // cannot be read. A null screen stands for the primary one.
-    static std::optional<QString> desktopPicture(const QPointer<QScreen>& screen);
-    static std::optional<QString> desktopPicture(const Screen& screen, const Environment& environment);
+    [[nodiscard]] static std::optional<QString> desktopPicture(const QPointer<QScreen>& screen);
+    [[nodiscard]] static std::optional<QString> desktopPicture(const Screen& screen, const Environment& environment);
 
     static Screen describe(const QPointer<QScreen>& screen);
 };

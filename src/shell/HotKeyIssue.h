@@ -38,7 +38,7 @@ struct HotKeyIssue {
     // The warning shown for the issue.
     QString message(Language language) const;
     // The extra hint of `occupied`: what to do about a chord another application holds.
-    std::optional<StyledText> recoveryHint(Language language) const;
+    [[nodiscard]] std::optional<StyledText> recoveryHint(Language language) const;
     // A hint's Markdown text styled; when it does not parse, the text without "**", unstyled.
     static StyledText styledHint(const QString& markdown);
 

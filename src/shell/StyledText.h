@@ -30,7 +30,7 @@ struct StyledText {
     // backslash escapes of punctuation; delimiters follow the flanking rules of CommonMark, and a
     // delimiter that can neither open nor close stays as text. Nothing when the markup does not
     // parse: an opened style left open, a style opened inside itself, or one closed across another.
-    static std::optional<StyledText> fromInlineMarkdown(QStringView markdown);
+    [[nodiscard]] static std::optional<StyledText> fromInlineMarkdown(QStringView markdown);
 
     QString plainText() const;
 

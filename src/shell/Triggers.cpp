@@ -1,12 +1,16 @@
 #include "Triggers.h"
 
+#include "platform/MultitouchEvdev.h"
 #include "platform/SymbolicHotKeys.h"
 #include "platform/X11HotKeys.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tessera {
 namespace {
@@ -20,20 +24,60 @@ const Shortcut& f4Shortcut()
     return shortcut;
 }
 
+// The screens as Qt has them, until the program's own screen list stands in.
+class QtScreenFrames final : public ScreenFrames {
+public:
+    QList<QRect> frames() const override
+    {
+        QList<QRect> frames;
+        for (const QScreen* screen : QGuiApplication::screens())
+            frames.append(screen->geometry());
+        return frames;
+    }
+};
+
+const ScreenFrames& qtScreenFrames()
+{
+    static const QtScreenFrames frames;
+    return frames;
+}
+
+enum class Edge { minimum, maximum };
+
+// Qt's frames count y downwards and end one pixel past their last one: the top is `y()`, the
+// bottom `y() + height()`, the right `x() + width()`.
+int edge(int origin, int length, Edge which)
+{
+    return which == Edge::minimum ? origin : origin + length;
+}
+
+bool inCorner(const QRect& screen, qint64 corner, QPoint position, int radius)
+{
+    const Edge horizontal = corner == 1 || corner == 3 ? Edge::minimum : Edge::maximum;
+    const Edge vertical = corner == 1 || corner == 2 ? Edge::minimum : Edge::maximum;
+    const QPoint point(edge(screen.x(), screen.width(), horizontal), edge(screen.y(), screen.height(), vertical));
+    return std::abs(position.x() - point.x()) < radius && std::abs(position.y() - point.y()) < radius;
+}
+
 }
 
 Triggers::Triggers(QObject* parent)
-    : Triggers(std::make_unique<X11HotKeys>(), Clock::system(), &SymbolicHotKeys::copy, parent)
+    : Triggers(std::make_unique<X11HotKeys>(), Clock::system(), &SymbolicHotKeys::copy, Pointer::system(),
+               qtScreenFrames(), std::make_unique<MultitouchEvdev>(), parent)
 {
 }
 
 Triggers::Triggers(std::unique_ptr<HotKeys> hotKeys, Clock& clock, SymbolicHotKeyProvider symbolicHotKeys,
+                   const Pointer& pointer, const ScreenFrames& screens, std::unique_ptr<Multitouch> multitouch,
                    QObject* parent)
     : QObject(parent)
     , m_hotKeys(std::move(hotKeys))
     , m_clock(clock)
     , m_symbolicHotKeys(std::move(symbolicHotKeys))
+    , m_pointer(pointer)
+    , m_screens(screens)
     , m_retryInterval(kFirstRetry)
+    , m_trackpad(std::move(multitouch), clock)
 {
 }
 
@@ -188,9 +232,41 @@ void Triggers::scheduleRetryIfNeeded()
 
 void Triggers::restartCorner(qint64 corner)
 {
-    Q_UNUSED(corner);
-    // The corner poll is not built yet: restarting only ends the previous one.
     m_cornerTimer.cancel();
+    if (corner < 1 || corner > 4)
+        return;
+    // Coarse timers keep within a few percent of the interval, inside the 0.02 s allowed.
+    m_cornerTimer = m_clock.every(kCornerInterval, [this, corner] { tickCorner(corner); });
+}
+
+void Triggers::tickCorner(qint64 corner)
+{
+    const CornerTick tick = cornerTick(m_corner, corner, m_pointer.state(), m_screens.frames(), m_clock.now());
+    m_corner = tick.state;
+    // Last: the toggle may end this object.
+    if (tick.fires && m_toggle)
+        m_toggle();
+}
+
+Triggers::CornerTick Triggers::cornerTick(const CornerState& state, qint64 corner,
+                                          const std::optional<Pointer::State>& pointer, const QList<QRect>& screens,
+                                          double now)
+{
+    if (corner < 1 || corner > 4)
+        return {};
+    const int radius = state.parked ? kStayRadius : kEntryRadius;
+    const bool inside = pointer && std::any_of(screens.cbegin(), screens.cend(), [&](const QRect& screen) {
+        return inCorner(screen, corner, pointer->position, radius);
+    });
+    // Leaving the corner, or a held button in it (a drag), ends the visit.
+    if (!inside || pointer->buttons != Qt::NoButton)
+        return {};
+    if (state.parked)
+        return {state};
+    const double firstContact = state.firstContact.value_or(now);
+    if (now - firstContact > kDwell)
+        return {{.parked = true, .firstContact = firstContact}, true};
+    return {{.parked = false, .firstContact = firstContact}};
 }
 
 void Triggers::setShortcutIssue(const std::optional<HotKeyIssue>& issue)

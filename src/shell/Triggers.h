@@ -3,12 +3,16 @@
 #include "model/Preferences.h"
 #include "platform/Clock.h"
 #include "platform/HotKeys.h"
+#include "platform/Multitouch.h"
+#include "platform/Pointer.h"
+#include "platform/ScreenFrames.h"
 #include "shell/HotKeyIssue.h"
 #include "shell/PinchEvent.h"
 #include "shell/Trackpad.h"
 
 #include <QList>
 #include <QObject>
+#include <QRect>
 #include <QVariantMap>
 
 #include <functional>
@@ -35,16 +39,50 @@ public:
     static constexpr quint32 kF4ID = 2;
     static constexpr quint32 kF4Key = 118;
 
-    // Hot keys on the X server, the system clock and the desktop's symbolic hot keys.
+    // The hot corner between two ticks of its poll.
+    struct CornerState {
+        // The corner fired and the pointer has not left it since.
+        bool parked = false;
+        // When the pointer was first seen in the corner during this visit.
+        std::optional<double> firstContact;
+
+        bool operator==(const CornerState&) const = default;
+    };
+
+    struct CornerTick {
+        CornerState state;
+        bool fires = false;
+
+        bool operator==(const CornerTick&) const = default;
+    };
+
+    static constexpr double kCornerInterval = 0.1;
+    static constexpr int kEntryRadius = 4;
+    static constexpr int kStayRadius = 32;
+    static constexpr double kDwell = 0.15;
+
+    // Hot keys on the X server, the system clock, the desktop's symbolic hot keys, the pointer and
+    // screens of Qt, and the touchpads' event devices.
     explicit Triggers(QObject* parent = nullptr);
+    // `pointer` and `screens` must outlive the object.
     Triggers(std::unique_ptr<HotKeys> hotKeys, Clock& clock, SymbolicHotKeyProvider symbolicHotKeys,
+             const Pointer& pointer, const ScreenFrames& screens, std::unique_ptr<Multitouch> multitouch,
              QObject* parent = nullptr);
     ~Triggers() override;
 
+    // One tick of the hot-corner poll for `corner` (1 top left, 2 top right, 3 bottom left,
+    // 4 bottom right), from the pointer, the screens' frames in their order and the time now.
+    // The pointer is in a screen's corner while it is nearer than the radius to the corner
+    // point on both axes; the entry radius holds until the corner fires, the stay radius after.
+    // Without a pointer position nothing is in a corner.
+    [[nodiscard]] static CornerTick cornerTick(const CornerState& state, qint64 corner,
+                                               const std::optional<Pointer::State>& pointer, const QList<QRect>& screens,
+                                               double now);
+
     // Why the user's hot key is not registered; nothing while it is registered or not wanted.
-    std::optional<HotKeyIssue> shortcutIssue() const { return m_shortcutIssue; }
+    [[nodiscard]] std::optional<HotKeyIssue> shortcutIssue() const { return m_shortcutIssue; }
     // Why F4 is not registered; nothing while it is registered or not wanted.
-    std::optional<HotKeyIssue> f4Issue() const { return m_f4Issue; }
+    [[nodiscard]] std::optional<HotKeyIssue> f4Issue() const { return m_f4Issue; }
     // The pinch could be started, or is off.
     bool pinchOK() const { return m_pinchOK; }
     // The preferences last installed; nothing before the first install and after `stop`.
@@ -71,11 +109,12 @@ signals:
 
 private:
     HotKeys::Status handle(const HotKeys::Event& event);
-    std::optional<HotKeyIssue> registerHotKey(const std::optional<Shortcut>& shortcut, quint32 number,
+    [[nodiscard]] std::optional<HotKeyIssue> registerHotKey(const std::optional<Shortcut>& shortcut, quint32 number,
                                               std::optional<HotKeys::HotKeyRef>& ref);
     void release(std::optional<HotKeys::HotKeyRef>& ref);
     void scheduleRetryIfNeeded();
     void restartCorner(qint64 corner);
+    void tickCorner(qint64 corner);
     void setShortcutIssue(const std::optional<HotKeyIssue>& issue);
     void setF4Issue(const std::optional<HotKeyIssue>& issue);
     void setPinchOK(bool ok);
@@ -83,6 +122,8 @@ private:
     std::unique_ptr<HotKeys> m_hotKeys;
     Clock& m_clock;
     SymbolicHotKeyProvider m_symbolicHotKeys;
+    const Pointer& m_pointer;
+    const ScreenFrames& m_screens;
 
     std::optional<HotKeyIssue> m_shortcutIssue;
     std::optional<HotKeyIssue> m_f4Issue;
@@ -96,6 +137,7 @@ private:
     Clock::Timer m_retryTimer;
     double m_retryInterval;
     Clock::Timer m_cornerTimer;
+    CornerState m_corner;
     Trackpad m_trackpad;
     std::optional<Preferences> m_applied;
     quint32 m_keyTime = 0;

@@ -143,7 +143,7 @@ std::optional<UpdateFailure> hashFiles(int root, const std::vector<PendingFile>&
             const PendingFile& pending = files[index];
             const auto opened = ConfinedPath::openFile(root, pending.path);
             if (!opened) {
-                failures[index] = opened.failure();
+                failures[index] = opened.error();
                 continue;
             }
             struct stat status {};
@@ -159,7 +159,7 @@ std::optional<UpdateFailure> hashFiles(int root, const std::vector<PendingFile>&
             if (digest)
                 digests[index] = Sha256::text(digest.value());
             else
-                failures[index] = digest.failure();
+                failures[index] = digest.error();
         }
     };
     qint64 total = 0;
@@ -191,7 +191,7 @@ UpdateResult<BundleScan> BundleScan::of(const QString& root)
 {
     const auto folder = ConfinedPath::openFolder(root);
     if (!folder)
-        return folder.failure();
+        return folder.error();
     const int hashingRoot = dup(folder.value());
     if (hashingRoot < 0) {
         const int error = errno;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "updater/CodeResources.h"
-#include "updater/UpdateResult.h"
+#include "updater/UpdateFailure.h"
 
 #include <QMap>
 #include <QString>

@@ -32,7 +32,7 @@ struct CodeRequirement {
     // The requirement every update must meet: release markers, the given team and, for an
     // application, its identifier.
     static QString text(const QString& team, CodeKind kind);
-    static std::optional<CodeRequirement> compile(QStringView text);
+    [[nodiscard]] static std::optional<CodeRequirement> compile(QStringView text);
 
     // The marker extensions our release certificates carry, standing in for the two fields that
     // the requirement text names: one on the intermediate, one on the signing leaf.

@@ -15,7 +15,7 @@ namespace tessera {
 class CodeResourcesCodec {
 public:
     static QByteArray encode(const CodeResources& resources);
-    static std::optional<CodeResources> decode(QByteArrayView document);
+    [[nodiscard]] static std::optional<CodeResources> decode(QByteArrayView document);
 
     // A relative path of non-empty components, none of them "." or "..", that is not one of
     // the two signature files.

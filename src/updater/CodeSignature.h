@@ -3,7 +3,7 @@
 #include "updater/CodeKind.h"
 #include "updater/CodeRequirement.h"
 #include "updater/StaticCode.h"
-#include "updater/UpdateResult.h"
+#include "updater/UpdateFailure.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,7 +41,7 @@ public:
 
     // The running application's signing team from its information values, "TesseraUpdateTeam":
     // exactly ten characters A to Z or 0 to 9; none when missing, not text or of another form.
-    static std::optional<QString> updateTeam(const QVariantMap& information);
+    [[nodiscard]] static std::optional<QString> updateTeam(const QVariantMap& information);
 
     bool checkValidity(const StaticCode& code, unsigned flags, const CodeRequirement& requirement) const;
 

@@ -63,7 +63,7 @@ UpdateResult<QByteArray> ConfinedPath::read(int root, const QString& relative, q
 {
     const auto opened = openFile(root, relative);
     if (!opened)
-        return opened.failure();
+        return opened.error();
     const int file = opened.value();
     struct stat status {};
     if (fstat(file, &status) != 0 || status.st_size > limit) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/UpdateResult.h"
+#include "updater/UpdateFailure.h"
 
 #include <QByteArray>
 #include <QString>

@@ -67,7 +67,7 @@ std::optional<UpdateFailure> emptyFolder(int folder)
 {
     auto listed = names(folder);
     if (!listed)
-        return listed.failure();
+        return listed.error();
     std::optional<UpdateFailure> first;
     for (const QByteArray& name : listed.value()) {
         struct stat status {};
@@ -196,7 +196,7 @@ std::optional<UpdateFailure> copyContents(int fromFolder, int toFolder, int dept
         return UpdateFailure::of(UpdateError::invalidPackage);
     auto listed = names(fromFolder);
     if (!listed)
-        return listed.failure();
+        return listed.error();
     for (const QByteArray& name : listed.value()) {
         struct stat status {};
         if (fstatat(fromFolder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)

@@ -14,7 +14,8 @@ PreparedUpdate::PreparedUpdate(UpdateRelease release, QString image, std::option
 PreparedUpdate::~PreparedUpdate()
 {
     if (scratch)
-        FileTree::remove(*scratch); // What cannot be removed stays; nothing else depends on it.
+        // What cannot be removed stays; nothing else depends on it, and a destructor has no one to tell.
+        static_cast<void>(FileTree::remove(*scratch));
 }
 
 QString PreparedUpdate::staged() const

@@ -63,7 +63,8 @@ std::optional<QString> tryCandidate(const QString& pattern, const QString& targe
         return std::nullopt;
     if (ReplacementFolder::sameMount(*folder, targetFolder) && exchangeWorks(*folder))
         return folder;
-    FileTree::remove(*folder);
+    // An empty folder of ours that stays behind harms nothing; the next candidate is what matters.
+    static_cast<void>(FileTree::remove(*folder));
     return std::nullopt;
 }
 

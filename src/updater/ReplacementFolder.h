@@ -13,7 +13,7 @@ public:
     // A fresh folder with permissions 0700: inside `cache` when that folder is on the mount of
     // the target's folder, else a hidden one beside the target. A candidate is taken only when two
     // empty folders inside it can be exchanged; none when no candidate passes.
-    static std::optional<QString> create(const QString& target, const QString& cache);
+    [[nodiscard]] static std::optional<QString> create(const QString& target, const QString& cache);
 
     // Whether two paths lie on the same mount, as far as the system tells.
     static bool sameMount(const QString& first, const QString& second);

@@ -20,7 +20,7 @@ struct SignedImage {
     QByteArray footer() const;
     // Reads the footer of an open image of `fileSize` bytes; none unless the three parts fill
     // the file exactly, the payload is not empty and the signature is within its bound.
-    static std::optional<SignedImage> read(int descriptor, qint64 fileSize);
+    [[nodiscard]] static std::optional<SignedImage> read(int descriptor, qint64 fileSize);
 
     bool operator==(const SignedImage&) const = default;
 };

@@ -15,7 +15,7 @@ struct StaticCode {
     Kind kind = Kind::bundle;
 
     // None for a link, a missing path or anything but a folder or a regular file.
-    static std::optional<StaticCode> open(const QString& path);
+    [[nodiscard]] static std::optional<StaticCode> open(const QString& path);
 
     bool operator==(const StaticCode&) const = default;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Result.h"
 #include "updater/UpdateError.h"
 
 namespace tessera {
@@ -14,14 +15,25 @@ struct UpdateFailure {
     UpdateError error = UpdateError::network;
     int code = 0;
 
-    static UpdateFailure of(UpdateError error) { return {Origin::updater, error, 0}; }
-    static UpdateFailure file(int errnoValue) { return {Origin::file, UpdateError::network, errnoValue}; }
-    static UpdateFailure transfer(int networkError) { return {Origin::transfer, UpdateError::network, networkError}; }
-    static UpdateFailure process(int processError) { return {Origin::process, UpdateError::network, processError}; }
+    UpdateFailure() = default;
+    // One of the updater's own kinds, so that a step can fail with `return UpdateError::…;`.
+    UpdateFailure(UpdateError kind) : error(kind) {}
+
+    static UpdateFailure of(UpdateError error) { return error; }
+    static UpdateFailure file(int errnoValue) { return {Origin::file, errnoValue}; }
+    static UpdateFailure transfer(int networkError) { return {Origin::transfer, networkError}; }
+    static UpdateFailure process(int processError) { return {Origin::process, processError}; }
 
     bool is(UpdateError kind) const { return origin == Origin::updater && error == kind; }
 
     bool operator==(const UpdateFailure&) const = default;
+
+private:
+    UpdateFailure(Origin from, int value) : origin(from), code(value) {}
 };
+
+// A value of an update step, or why it failed.
+template <typename T>
+using UpdateResult = Result<T, UpdateFailure>;
 
 }

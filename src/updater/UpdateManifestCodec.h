@@ -12,7 +12,7 @@ namespace tessera {
 // (an integer token; a float such as 1.0 is refused). Other keys are ignored.
 class UpdateManifestCodec {
 public:
-    static std::optional<UpdateManifest> decode(QByteArrayView document);
+    [[nodiscard]] static std::optional<UpdateManifest> decode(QByteArrayView document);
 };
 
 }

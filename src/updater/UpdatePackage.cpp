@@ -36,11 +36,11 @@ UpdateResult<QVariantMap> information(const QString& bundle)
 {
     const auto folder = ConfinedPath::openFolder(bundle);
     if (!folder)
-        return folder.failure();
+        return folder.error();
     const auto bytes = ConfinedPath::read(folder.value(), QLatin1String(kInformation), PropertyList::kMaxBytes);
     close(folder.value());
     if (!bytes)
-        return bytes.failure();
+        return bytes.error();
     auto parsed = PropertyList::parse(bytes.value());
     if (!parsed)
         return UpdateError::invalidPackage;
@@ -120,7 +120,7 @@ UpdateResult<PreparedUpdatePointer> UpdatePackage::prepare(const QString& image,
     if (!(release.version > current))
         return UpdateError::invalidPackage;
     if (auto checked = verifyImage(image, release, context); !checked)
-        return checked.failure();
+        return checked.error();
     const QString mount = QDir(context.temporary).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     const QByteArray mountName = QFile::encodeName(mount);
     if (mkdir(mountName.constData(), S_IRWXU) != 0)
@@ -129,13 +129,16 @@ UpdateResult<PreparedUpdatePointer> UpdatePackage::prepare(const QString& image,
     const auto attached = run(context.imageTool, {QStringLiteral("attach"), QStringLiteral("-nobrowse"), QStringLiteral("-readonly"),
                                                   QStringLiteral("-noautoopen"), QStringLiteral("-mountpoint"), mount, image});
     if (!attached) {
-        // A tool that failed half-way may have left entries; they go with the folder.
-        FileTree::remove(mount);
-        return attached.failure();
+        // A tool that failed half-way may have left entries; they go with the folder. The attach
+        // failure is the one to report, not a removal that failed after it.
+        static_cast<void>(FileTree::remove(mount));
+        return attached.error();
     }
     auto staged = stage(mount + u'/' + QLatin1String(kBundleName), image, release, target, context);
-    run(context.imageTool, {QStringLiteral("detach"), mount, QStringLiteral("-force")});
-    FileTree::remove(mount);
+    // The staging outcome is what counts; a detach or removal that fails leaves only our own
+    // temporary folder behind.
+    static_cast<void>(run(context.imageTool, {QStringLiteral("detach"), mount, QStringLiteral("-force")}));
+    static_cast<void>(FileTree::remove(mount));
     return staged;
 }
 
@@ -143,12 +146,12 @@ UpdateResult<PreparedUpdatePointer> UpdatePackage::stage(const QString& source, 
                                                          const QString& target, const PackageContext& context)
 {
     if (auto checked = checkBundle(source, release.version); !checked)
-        return checked.failure();
+        return checked.error();
     if (auto signature = verify(source, CodeKind::application, context); !signature)
-        return signature.failure();
+        return signature.error();
     const auto values = information(source);
     if (!values)
-        return values.failure();
+        return values.error();
     const auto runningTeam = text(context.information, kTeamKey);
     if (!runningTeam || text(values.value(), kTeamKey) != runningTeam)
         return UpdateError::invalidPackage;
@@ -159,11 +162,11 @@ UpdateResult<PreparedUpdatePointer> UpdatePackage::stage(const QString& source, 
             // Owned from the start, so that any failure below removes the folder.
             auto prepared = std::make_shared<const PreparedUpdate>(release, image, *folder);
             if (auto copied = FileTree::copy(source, prepared->staged()); !copied)
-                return copied.failure();
+                return copied.error();
             if (auto checked = checkBundle(prepared->staged(), release.version); !checked)
-                return checked.failure();
+                return checked.error();
             if (auto signature = verify(prepared->staged(), CodeKind::application, context); !signature)
-                return signature.failure();
+                return signature.error();
             return PreparedUpdatePointer(std::move(prepared));
         }
     }
@@ -179,7 +182,7 @@ UpdateResult<void> UpdatePackage::checkBundle(const QString& bundle, const Updat
         return UpdateError::invalidPackage;
     const auto values = information(bundle);
     if (!values)
-        return values.failure();
+        return values.error();
     if (text(values.value(), "CFBundleIdentifier") != QLatin1String(kIdentifier))
         return UpdateError::invalidPackage;
     if (text(values.value(), "CFBundleShortVersionString") != version.description())

@@ -4,7 +4,7 @@
 #include "updater/PackageContext.h"
 #include "updater/PreparedUpdate.h"
 #include "updater/UpdateRelease.h"
-#include "updater/UpdateResult.h"
+#include "updater/UpdateFailure.h"
 #include "updater/UpdateVersion.h"
 
 #include <QString>

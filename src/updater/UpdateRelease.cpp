@@ -77,7 +77,7 @@ UpdateResult<void> UpdateRelease::checkBytes(const QString& path) const
         return {};
     const auto digest = Sha256::ofDescriptor(file.get(), status.st_size);
     if (!digest)
-        return digest.failure();
+        return digest.error();
     if (Sha256::text(digest.value()) != *sha256)
         return UpdateError::invalidPackage;
     return {};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "updater/UpdateResult.h"
+#include "updater/UpdateFailure.h"
 #include "updater/UpdateVersion.h"
 
 #include <QByteArrayView>

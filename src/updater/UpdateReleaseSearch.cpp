@@ -152,7 +152,7 @@ private:
         if (answer.status == kProbeFound) {
             auto release = UpdateRelease::fromManifest(answer.body);
             if (!release)
-                return finish(release.failure());
+                return finish(release.error());
             if (release.value().version > m_installed)
                 return finish(std::optional<UpdateRelease>(std::move(release).value()));
             return finish(std::optional<UpdateRelease>());

@@ -18,7 +18,7 @@ struct UpdateVersion {
 
     // The strict text form only: three decimal numbers of one to six digits without sign or
     // leading zeros, joined by dots; anything else gives none.
-    static std::optional<UpdateVersion> parse(QStringView text);
+    [[nodiscard]] static std::optional<UpdateVersion> parse(QStringView text);
 
     QString description() const;
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace tessera;
 
 namespace {
@@ -99,6 +101,22 @@ TEST(TextFormat, WholeNumbersUseTheLocalesDigitsWithoutGrouping)
     EXPECT_EQ(TextFormat::wholeNumber(1234, "ar"), QString::fromUtf8("١٢٣٤"));
     EXPECT_EQ(TextFormat::wholeNumber(-7, "de"), "-7");
     EXPECT_EQ(TextFormat::wholeNumber(1000000, "hi"), "1000000");
+}
+
+TEST(TextFormat, PercentagesAreWholeInTheLocalesForm)
+{
+    const struct {
+        double fraction;
+        const char* locale;
+        const char* expected;
+    } cases[] = {
+        {0.5, "en-US", "50%"},      {0.125, "en-US", "12%"},     {0.135, "en-US", "14%"},
+        {1.0, "en-US", "100%"},     {0.0, "en-US", "0%"},        {0.5, "de", "50\u00a0%"},
+        {0.5, "tr", "%50"},         {0.5, "ar", "٥٠٪\u061c"},  {0.5, "zh-Hans", "50%"},
+        {std::nan(""), "en-US", "0%"},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(TextFormat::percent(row.fraction, row.locale), QString::fromUtf8(row.expected)) << row.locale << " " << row.fraction;
 }
 
 TEST(TextFormat, SubstitutesPlaceholdersWithoutReadingArguments)

@@ -127,15 +127,17 @@ TEST(StringsFile, NeverFailsBadlyOnMangledInput)
     // table or an error; sanitizers catch anything worse.
     const QByteArray valid = "\xEF\xBB\xBF/* c */ // d\n\"k\\\"\" = \"\\UD83D\\uDE00 \\101 \\n\";\nbare;\nu = v-1;\n";
     ASSERT_TRUE(std::holds_alternative<StringsTable>(StringsFile::parse(valid)));
+    // Which of the two each call gives does not matter here, only that it gives one.
+    const auto survives = [](QByteArrayView bytes) { static_cast<void>(StringsFile::parse(bytes)); };
     for (qsizetype length = 0; length <= valid.size(); ++length)
-        StringsFile::parse(valid.first(length));
+        survives(valid.first(length));
     const QByteArray replacements = QByteArray("\"\\/*;=\n\0\xff\xfe\xd8", 11);
     for (qsizetype i = 0; i < valid.size(); ++i) {
         for (const char replacement : replacements) {
             QByteArray mangled = valid;
             mangled[i] = replacement;
-            StringsFile::parse(mangled);
-            StringsFile::parse(utf16(QString::fromLatin1(mangled), i % 2 == 0));
+            survives(mangled);
+            survives(utf16(QString::fromLatin1(mangled), i % 2 == 0));
         }
     }
     QRandomGenerator random(20240601);
@@ -143,7 +145,7 @@ TEST(StringsFile, NeverFailsBadlyOnMangledInput)
         QByteArray noise(random.bounded(64), '\0');
         for (char& byte : noise)
             byte = replacements[random.bounded(static_cast<int>(replacements.size()))];
-        StringsFile::parse(noise);
+        survives(noise);
     }
 }
 

@@ -1,10 +1,20 @@
 #include "shell/Triggers.h"
 
+#include "EventLoop.h"
 #include "FakeHotKeys.h"
+#include "FakeMultitouch.h"
+#include "FakePointer.h"
 #include "ShellPrinting.h"
 
+#include "PinchFrames.h"
+
 #include "platform/ManualClock.h"
+#include "platform/MultitouchEvdev.h"
 #include "platform/X11HotKeys.h"
+#include "shell/PinchRecognizer.h"
+
+#include "support/EvdevFixture.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -13,6 +23,9 @@
 
 using namespace tessera;
 using tessera::test::FakeHotKeys;
+using tessera::test::FakeMultitouch;
+using tessera::test::FakePointer;
+using tessera::test::FakeScreenFrames;
 
 namespace {
 
@@ -33,20 +46,29 @@ Preferences preferences(bool hotkey, const Shortcut& shortcut, bool f4)
     return made;
 }
 
-// A Triggers over a fake service, with its change signals counted.
+// A Triggers over fake services, with its change signals counted.
 struct Rig {
-    explicit Rig(Clock& clock, Triggers::SymbolicHotKeyProvider symbolic = [] { return QList<QVariantMap>{}; })
+    explicit Rig(Clock& clock, Triggers::SymbolicHotKeyProvider symbolic = [] { return QList<QVariantMap>{}; },
+                 std::unique_ptr<Multitouch> otherMultitouch = nullptr)
     {
         auto fake = std::make_unique<FakeHotKeys>();
         hotKeys = fake.get();
         hotKeys->clock = &clock;
-        triggers = std::make_unique<Triggers>(std::move(fake), clock, std::move(symbolic));
+        auto fakeMultitouch = std::make_unique<FakeMultitouch>();
+        multitouch = otherMultitouch ? nullptr : fakeMultitouch.get();
+        triggers = std::make_unique<Triggers>(
+            std::move(fake), clock, std::move(symbolic), pointer, screens,
+            otherMultitouch ? std::move(otherMultitouch) : std::unique_ptr<Multitouch>(std::move(fakeMultitouch)));
         QObject::connect(triggers.get(), &Triggers::shortcutIssueChanged, [this] { ++shortcutSignals; });
         QObject::connect(triggers.get(), &Triggers::f4IssueChanged, [this] { ++f4Signals; });
         QObject::connect(triggers.get(), &Triggers::pinchOKChanged, [this] { ++pinchSignals; });
     }
 
     FakeHotKeys* hotKeys;
+    FakePointer pointer;
+    FakeScreenFrames screens;
+    // Null when the rig was given another service.
+    FakeMultitouch* multitouch;
     std::unique_ptr<Triggers> triggers;
     int shortcutSignals = 0;
     int f4Signals = 0;
@@ -305,8 +327,10 @@ TEST(Triggers, DestroyingReleasesEverything)
     fake->refused = {{kF4Chord, kTaken}};
     const auto calls = std::make_shared<QStringList>();
     fake->mirror = calls;
+    FakePointer pointer;
+    FakeScreenFrames screens;
     {
-        Triggers triggers(std::move(fake), clock, {});
+        Triggers triggers(std::move(fake), clock, {}, pointer, screens, std::make_unique<FakeMultitouch>());
         triggers.install(kStandardAndF4);
         EXPECT_EQ(clock.pendingTimers(), 1);
         calls->clear();
@@ -319,21 +343,34 @@ TEST(Triggers, PinchOKIsPublishedOnARealChange)
 {
     const struct Step {
         qint64 pinch;
+        bool padListed;
         bool pinchOK;
         int changes;
+        QStringList calls;
     } steps[] = {
-        {0, true, 0}, {3, false, 1}, {3, false, 0}, {4, false, 0}, {0, true, 1}, {5, false, 1},
+        {0, true, true, 0, {}},
+        {2, true, false, 1, {}},
+        {6, true, false, 0, {}},
+        {4, true, true, 1, {"list 4", "register 1", "start 1 mode 0"}},
+        // The same count leaves the pad running.
+        {4, true, true, 0, {}},
+        {3, true, true, 0, {"unregister 1", "stop 1", "list 3", "register 1", "start 1 mode 0"}},
+        {5, false, false, 1, {"unregister 1", "stop 1", "list 5"}},
+        {0, false, true, 1, {}},
     };
     ManualClock clock;
     Rig rig(clock);
     for (const Step& step : steps) {
+        SCOPED_TRACE(step.pinch);
         Preferences made = kStandard;
         made.pinch = step.pinch;
+        rig.multitouch->devices = step.padListed ? std::optional(QList<Multitouch::Device>{1}) : std::nullopt;
         rig.pinchSignals = 0;
         rig.triggers->install(made);
-        EXPECT_EQ(rig.triggers->pinchOK(), step.pinchOK) << step.pinch;
-        EXPECT_EQ(rig.pinchSignals, step.changes) << step.pinch;
-        EXPECT_EQ(rig.triggers->property("pinchOK").toBool(), step.pinchOK) << step.pinch;
+        EXPECT_EQ(rig.triggers->pinchOK(), step.pinchOK);
+        EXPECT_EQ(rig.pinchSignals, step.changes);
+        EXPECT_EQ(rig.triggers->property("pinchOK").toBool(), step.pinchOK);
+        EXPECT_EQ(rig.multitouch->takeCalls(), step.calls);
     }
 }
 
@@ -352,6 +389,222 @@ TEST(Triggers, WithoutAnXServerBothKeysReportTheHandlerFailure)
     triggers.install(kStandardAndF4);
     EXPECT_EQ(triggers.shortcutIssue(), HotKeyIssue::registration(-9868));
     EXPECT_EQ(triggers.f4Issue(), HotKeyIssue::registration(-9868));
+}
+
+}
+
+namespace {
+
+struct CornerStep {
+    // Nothing: no window system tells where the pointer is.
+    std::optional<QPoint> at;
+    Qt::MouseButtons buttons = Qt::NoButton;
+    // Ticks of the poll, 0.1 s each, with the pointer there.
+    int ticks = 1;
+    // Toggles since the corner was installed.
+    int toggles = 0;
+};
+
+struct CornerScenario {
+    const char* name;
+    qint64 corner;
+    QList<QRect> screens;
+    QList<CornerStep> steps;
+};
+
+const QRect kLeft(0, 0, 1280, 800);
+const QRect kRight(1280, 0, 1280, 800);
+
+Preferences withCorner(qint64 corner)
+{
+    Preferences made = kStandard;
+    made.corner = corner;
+    return made;
+}
+
+TEST(Triggers, TheHotCornerTogglesWhenThePointerRestsInIt)
+{
+    const CornerScenario scenarios[] = {
+        {"4 points out is outside on entry; after firing, 31 in is still inside, 32 out leaves; a new visit fires again",
+         1, {kLeft},
+         {{QPoint(4, 0), {}, 10, 0}, {QPoint(0, 4), {}, 10, 0}, {QPoint(3, 3), {}, 2, 0}, {QPoint(3, 3), {}, 1, 1},
+          {QPoint(31, 31), {}, 20, 1}, {QPoint(0, 32), {}, 1, 1}, {QPoint(0, 0), {}, 2, 1}, {QPoint(0, 0), {}, 1, 2},
+          {QPoint(0, 0), {}, 30, 2}}},
+        {"a held button never fires; a press after firing lets it fire again", 2, {kLeft},
+         {{QPoint(1279, 0), Qt::LeftButton, 30, 0}, {QPoint(1279, 0), {}, 2, 0}, {QPoint(1279, 0), {}, 1, 1},
+          {QPoint(1279, 0), Qt::RightButton, 1, 1}, {QPoint(1279, 0), {}, 2, 1}, {QPoint(1279, 0), {}, 1, 2}}},
+        {"the inner top corner of the right of two screens is a top left corner", 1, {kLeft, kRight},
+         {{QPoint(1281, 1), {}, 2, 0}, {QPoint(1281, 1), {}, 1, 1}}},
+        {"and the left one's is a top right corner", 2, {kLeft, kRight},
+         {{QPoint(1278, 2), {}, 2, 0}, {QPoint(1278, 2), {}, 1, 1}}},
+        {"bottom right at the last pixel; 4 points short is outside", 4, {kLeft},
+         {{QPoint(1276, 799), {}, 10, 0}, {QPoint(1279, 796), {}, 10, 0}, {QPoint(1279, 799), {}, 2, 0},
+          {QPoint(1279, 799), {}, 1, 1}}},
+        {"bottom left of a lower screen to the left", 3, {kLeft, QRect(-1920, 200, 1920, 1080)},
+         {{QPoint(-1920, 1279), {}, 3, 1}, {QPoint(-100, 700), {}, 1, 1}, {QPoint(0, 799), {}, 3, 2}}},
+        {"without a pointer position nothing fires", 1, {kLeft}, {{std::nullopt, {}, 30, 0}}},
+        {"without screens nothing fires", 1, {}, {{QPoint(0, 0), {}, 30, 0}}},
+    };
+    for (const CornerScenario& scenario : scenarios) {
+        ManualClock clock;
+        Rig rig(clock);
+        rig.screens.screens = scenario.screens;
+        int toggles = 0;
+        rig.triggers->setToggle([&] { ++toggles; });
+        rig.triggers->install(withCorner(scenario.corner));
+        EXPECT_EQ(clock.pendingTimers(), 1) << scenario.name;
+        int index = 0;
+        for (const CornerStep& step : scenario.steps) {
+            SCOPED_TRACE(testing::Message() << scenario.name << ", step " << ++index);
+            rig.pointer.pointer = step.at ? std::optional(Pointer::State{*step.at, step.buttons}) : std::nullopt;
+            for (int tick = 0; tick < step.ticks; ++tick)
+                clock.advance(Triggers::kCornerInterval);
+            EXPECT_EQ(toggles, step.toggles);
+        }
+    }
+}
+
+TEST(Triggers, OnlyCorners1To4RunAPollAndARestartKeepsTheVisit)
+{
+    ManualClock clock;
+    Rig rig(clock);
+    int toggles = 0;
+    rig.triggers->setToggle([&] { ++toggles; });
+    rig.pointer.pointer = Pointer::State{QPoint(0, 0), {}};
+    for (const qint64 corner : {0, 5, -1, 7}) {
+        rig.triggers->install(withCorner(corner));
+        EXPECT_EQ(clock.pendingTimers(), 0) << corner;
+    }
+    clock.advance(1);
+    EXPECT_EQ(toggles, 0);
+
+    rig.triggers->install(withCorner(1));
+    EXPECT_EQ(clock.pendingTimers(), 1);
+    clock.advance(1);
+    EXPECT_EQ(toggles, 1);
+    // Another corner and back before a tick: the visit goes on, parked, and does not fire again.
+    rig.triggers->install(withCorner(2));
+    rig.triggers->install(withCorner(1));
+    EXPECT_EQ(clock.pendingTimers(), 1);
+    clock.advance(1);
+    EXPECT_EQ(toggles, 1);
+
+    // The same corner again leaves the poll alone; stop ends it.
+    rig.triggers->install(withCorner(1));
+    EXPECT_EQ(clock.pendingTimers(), 1);
+    rig.triggers->stop();
+    EXPECT_EQ(clock.pendingTimers(), 0);
+    rig.triggers->install(withCorner(0));
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+TEST(Triggers, TheCornerFiresOnceMoreThanTheDwellHasPassed)
+{
+    using State = Triggers::CornerState;
+    const std::optional<Pointer::State> inCorner = Pointer::State{QPoint(1, 1), {}};
+    const struct Case {
+        const char* name;
+        QList<double> ticks;
+        int firingTick; // -1: none
+    } cases[] = {
+        {"ticks on time: the third tick in the corner", {10.0, 10.1, 10.2, 10.3}, 2},
+        {"a late tick: the second", {10.0, 10.16, 10.26}, 1},
+        {"exactly the dwell is not enough", {0.0, 0.15}, -1},
+    };
+    for (const Case& c : cases) {
+        State state;
+        int fired = -1;
+        for (qsizetype i = 0; i < c.ticks.size(); ++i) {
+            const Triggers::CornerTick tick = Triggers::cornerTick(state, 1, inCorner, {kLeft}, c.ticks[i]);
+            if (tick.fires) {
+                EXPECT_EQ(fired, -1) << c.name << ": fires once a visit";
+                fired = int(i);
+            }
+            state = tick.state;
+        }
+        EXPECT_EQ(fired, c.firingTick) << c.name;
+    }
+    // The first contact is kept from the first tick in the corner, also at time 0.
+    EXPECT_EQ(Triggers::cornerTick({}, 1, inCorner, {kLeft}, 0.0), (Triggers::CornerTick{State{false, 0.0}, false}));
+    EXPECT_EQ(Triggers::cornerTick(State{false, 0.0}, 1, inCorner, {kLeft}, 0.2),
+              (Triggers::CornerTick{State{true, 0.0}, true}));
+    // Leaving clears the visit; a button clears it in the corner too.
+    EXPECT_EQ(Triggers::cornerTick(State{true, 0.0}, 1, Pointer::State{QPoint(40, 0), {}}, {kLeft}, 1), Triggers::CornerTick{});
+    EXPECT_EQ(Triggers::cornerTick(State{true, 0.0}, 1, Pointer::State{QPoint(0, 0), Qt::MiddleButton}, {kLeft}, 1),
+              Triggers::CornerTick{});
+}
+
+// The device positions of four fingers on a ring, on the fixture's pads of 1000 by 500.
+QList<QPoint> padRing(double radius)
+{
+    QList<QPoint> points;
+    for (const test::Contact& contact : test::ring(4, radius))
+        points.append(QPoint(qRound(contact.x * 1000), qRound(contact.y * 500)));
+    return points;
+}
+
+TEST(Triggers, APinchOnATouchpadReachesTheGestureCallback)
+{
+    using Kind = test::EvdevFixture::Kind;
+    test::EvdevFixture fixture(test::home() + "/pinch-devices");
+    fixture.add("event2", Kind::keyboard);
+    fixture.add("event3", Kind::touchscreen);
+    fixture.add("event5", Kind::touchpad);
+    ManualClock clock;
+    Rig rig(clock, {}, std::make_unique<MultitouchEvdev>(fixture.classFolder(), fixture.deviceFolder(), fixture.opener()));
+    QList<PinchEvent> events;
+    rig.triggers->setGesture([&](const PinchEvent& event) { events.append(event); });
+    Preferences preferences = kStandard;
+    preferences.pinch = 4;
+    rig.triggers->install(preferences);
+    EXPECT_TRUE(rig.triggers->pinchOK());
+    EXPECT_EQ(fixture.opened(), QStringList{"event5"});
+
+    // Four fingers close from a radius of 0.30 to 0.12, then one lifts. What should come out is
+    // what the recognizer makes of the frames the pad's positions give.
+    PinchRecognizer recognizer;
+    QList<PinchEvent> expected;
+    const auto expect = [&](const QList<test::Contact>& contacts, double time) {
+        const std::vector<std::byte> bytes = test::records(contacts);
+        if (const auto event = recognizer.feed(*PinchSample::reduce(bytes.data(), qint32(contacts.size()), time)))
+            expected.append(*event);
+    };
+    for (int step = 0; step <= 9; ++step) {
+        const double time = 7.0 + step / 64.0;
+        const QList<QPoint> points = padRing(0.30 - 0.02 * step);
+        QList<test::SlotChange> changes;
+        QList<test::Contact> contacts;
+        for (qint32 slot = 0; slot < 4; ++slot) {
+            changes.append({slot, step == 0 ? std::optional(slot + 20) : std::nullopt, points[slot].x(), points[slot].y()});
+            contacts.append({slot + 20, float(points[slot].x() / 1000.0), float(points[slot].y() / 500.0),
+                             step == 0 ? Multitouch::kTouchBegan : Multitouch::kTouching});
+        }
+        ASSERT_TRUE(fixture.write("event5", test::report(time, changes)));
+        expect(contacts, time);
+    }
+    ASSERT_TRUE(fixture.write("event5", test::report(7.25, {{3, -1}})));
+    const QList<QPoint> last = padRing(0.12);
+    QList<test::Contact> lifted;
+    for (qint32 slot = 0; slot < 3; ++slot)
+        lifted.append({slot + 20, float(last[slot].x() / 1000.0), float(last[slot].y() / 500.0)});
+    expect(lifted, 7.25);
+
+    ASSERT_GE(expected.size(), 5);
+    EXPECT_TRUE(std::all_of(expected.cbegin(), expected.cend(), [](const PinchEvent& e) { return e.inward; }));
+    EXPECT_TRUE(expected.last().ended && expected.last().commit);
+    EXPECT_TRUE(test::waitUntil([&] { return events.size() >= expected.size(); }));
+    EXPECT_EQ(events, expected);
+
+    // Another install with the pinch off stops the pad.
+    preferences.pinch = 0;
+    rig.triggers->install(preferences);
+    EXPECT_FALSE(fixture.write("event5", test::report(8.0, {{0, -1}})));
+
+    // Without a touchpad Tessera may read, the pinch is not OK.
+    fixture.refuse("event5");
+    preferences.pinch = 3;
+    rig.triggers->install(preferences);
+    EXPECT_FALSE(rig.triggers->pinchOK());
 }
 
 }

@@ -3,15 +3,14 @@
 // second X client of our own.
 #include "shell/Triggers.h"
 
+#include "EventLoop.h"
 #include "ShellPrinting.h"
 
 #include "platform/X11HotKeys.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 
 #include <xcb/xcb.h>
 
@@ -22,6 +21,7 @@
 #include <utility>
 
 using namespace tessera;
+using namespace tessera::test;
 
 namespace {
 
@@ -32,45 +32,8 @@ constexpr uint16_t kAlt = XCB_MOD_MASK_1;
 constexpr uint16_t kCapsLock = XCB_MOD_MASK_LOCK;
 constexpr uint16_t kNumLock = XCB_MOD_MASK_2;
 constexpr uint16_t kMod3 = XCB_MOD_MASK_3;
-constexpr int kPatienceMs = 3000;
 // How long to keep listening for a second, unwanted toggle.
 constexpr int kQuietMs = 250;
-
-void spin(int milliseconds)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-bool waitUntil(const std::function<bool()>& done, int milliseconds = kPatienceMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-// Runs an X tool on the test's display while the event loop keeps running.
-void run(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    ASSERT_TRUE(process.waitForStarted()) << program.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000)) << program.toStdString();
-    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit) << program.toStdString();
-    ASSERT_EQ(process.exitCode(), 0) << program.toStdString() << ": " << process.readAllStandardError().toStdString();
-}
-
-void xdotool(const QStringList& arguments)
-{
-    run("xdotool", arguments);
-}
 
 // Sees the key presses of one key on the root window before the hot keys do, without taking them.
 class KeyWatcher final : public QAbstractNativeEventFilter {

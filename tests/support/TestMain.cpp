@@ -1,7 +1,8 @@
 // The main of every test program: it points HOME and the XDG folders into a fresh temporary
 // folder before Qt starts, so that no test can read or write the real home or cache folders.
 // With TESSERA_TEST_DISPLAY=xvfb (CTest sets it for the tests that need an X server) it first
-// starts a private Xvfb and runs Qt on its xcb platform; otherwise Qt runs offscreen.
+// starts a private Xvfb and runs Qt on its xcb platform, and with xvfb+openbox also openbox on it
+// (in the temporary home, so with its default settings); otherwise Qt runs offscreen.
 #include "XvfbServer.h"
 
 #include <QApplication>
@@ -50,7 +51,8 @@ void pointHomeAt(const std::string& home)
 int main(int argc, char** argv)
 {
     std::unique_ptr<tessera::test::XvfbServer> server;
-    if (const char* display = getenv("TESSERA_TEST_DISPLAY"); display && std::string(display) == "xvfb") {
+    const std::string wanted = getenv("TESSERA_TEST_DISPLAY") ? getenv("TESSERA_TEST_DISPLAY") : "";
+    if (wanted == "xvfb" || wanted == "xvfb+openbox") {
         std::string error;
         server = tessera::test::XvfbServer::start(&error);
         if (!server) {
@@ -62,6 +64,13 @@ int main(int argc, char** argv)
     }
     const std::string home = makeHome();
     pointHomeAt(home);
+    if (wanted == "xvfb+openbox") {
+        std::string error;
+        if (!server->startOpenbox(&error)) {
+            std::fprintf(stderr, "No window manager for the tests: %s\n", error.c_str());
+            return 1;
+        }
+    }
     ::testing::InitGoogleTest(&argc, argv);
     QApplication application(argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -20,11 +20,16 @@ public:
     // The value for DISPLAY, ":<number>".
     const std::string& display() const { return m_display; }
 
+    // Starts openbox on this display, with the environment of the calling process, and waits
+    // until it manages the screen; false with `error` set when it does not. It ends with the server.
+    bool startOpenbox(std::string* error = nullptr);
+
 private:
     XvfbServer(pid_t pid, std::string display) : m_pid(pid), m_display(std::move(display)) {}
 
     pid_t m_pid;
     std::string m_display;
+    pid_t m_windowManager = -1;
 };
 
 }

@@ -205,7 +205,7 @@ TEST_F(CodeSignatureTest, BundleTable)
         const auto result = signature.verify(bundle, CodeKind::application, information(row.team));
         EXPECT_EQ(result.ok(), row.valid) << row.name;
         if (!result.ok()) {
-            EXPECT_TRUE(result.failure().is(UpdateError::invalidPackage)) << row.name;
+            EXPECT_TRUE(result.error().is(UpdateError::invalidPackage)) << row.name;
         }
     }
 }

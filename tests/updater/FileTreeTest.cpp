@@ -106,12 +106,12 @@ TEST(FileTree, CopyRefusesWhatIsNoFileFolderOrLink)
     ASSERT_EQ(mkfifo(QFile::encodeName(source + QStringLiteral("/pipe")).constData(), 0600), 0);
     const auto fifo = FileTree::copy(source, folder.filePath(QStringLiteral("copy")));
     ASSERT_FALSE(fifo.ok());
-    EXPECT_TRUE(fifo.failure().is(UpdateError::invalidPackage));
+    EXPECT_TRUE(fifo.error().is(UpdateError::invalidPackage));
 
     link(folder.filePath(QStringLiteral("linked")), source);
     const auto linked = FileTree::copy(folder.filePath(QStringLiteral("linked")), folder.filePath(QStringLiteral("other")));
     ASSERT_FALSE(linked.ok());
-    EXPECT_TRUE(linked.failure().is(UpdateError::invalidPackage));
+    EXPECT_TRUE(linked.error().is(UpdateError::invalidPackage));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("other"))));
 
     const auto existing = FileTree::copy(folder.filePath(QStringLiteral("copy")), folder.filePath(QStringLiteral("source")));

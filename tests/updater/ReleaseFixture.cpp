@@ -184,7 +184,8 @@ ReleaseFixture::ReleaseFixture()
 
 ReleaseFixture::~ReleaseFixture()
 {
-    FileTree::remove(m_folder.path());
+    // Read-only trees that QTemporaryDir cannot remove; what still stays, it tries again.
+    static_cast<void>(FileTree::remove(m_folder.path()));
 }
 
 QString ReleaseFixture::path(const QString& relative) const

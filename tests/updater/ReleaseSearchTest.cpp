@@ -107,7 +107,8 @@ TEST(ReleaseSearch, RequestsAskPastEveryCache)
     LoopbackServer server;
     UpdateTransport session;
     const qint64 before = QDateTime::currentSecsSinceEpoch() / 900;
-    await(UpdateRelease::latest(UpdateVersion{1, 2, 5}, session, server.url()));
+    const Found found = await(UpdateRelease::latest(UpdateVersion{1, 2, 5}, session, server.url()));
+    EXPECT_TRUE(found.ok());
     const qint64 after = QDateTime::currentSecsSinceEpoch() / 900;
     ASSERT_EQ(server.log().size(), 4);
     for (const auto& request : server.log()) {
@@ -159,7 +160,7 @@ TEST(ReleaseSearch, TransferErrorsPassThrough)
     UpdateTransport session;
     const Found result = await(UpdateRelease::latest(UpdateVersion{1, 2, 5}, session, server.url()));
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(result.failure().origin, UpdateFailure::Origin::transfer);
+    EXPECT_EQ(result.error().origin, UpdateFailure::Origin::transfer);
     // Qt sends a request once more when the connection closes before any answer.
     EXPECT_FALSE(server.log().isEmpty());
     EXPECT_EQ(requests(server).filter(QStringLiteral("HEAD")), QStringList());

@@ -129,7 +129,7 @@ TEST_F(UpdatePackageTest, HostileImagesAreStoppedByTheExtraction)
         EXPECT_TRUE(UpdatePackage::verifyImage(image, ReleaseFixture::releaseOf(image, kNext), m_context).ok()) << row.name;
         const auto prepared = prepare(image);
         ASSERT_FALSE(prepared.ok()) << row.name;
-        EXPECT_TRUE(prepared.failure().is(UpdateError::invalidPackage)) << row.name;
+        EXPECT_TRUE(prepared.error().is(UpdateError::invalidPackage)) << row.name;
         expectNothingLeft(QString::fromLatin1(row.name), canaryListing);
         EXPECT_EQ(ReleaseFixture::listing(canary), QStringList{QStringLiteral("keep.txt")}) << row.name;
     }
@@ -179,7 +179,7 @@ TEST_F(UpdatePackageTest, StagingRefusals)
         const QString image = row.image();
         const auto prepared = UpdatePackage::prepare(image, ReleaseFixture::releaseOf(image, kNext), kInstalled, m_target, row.context);
         ASSERT_FALSE(prepared.ok()) << row.name;
-        EXPECT_TRUE(prepared.failure().is(UpdateError::invalidPackage)) << row.name;
+        EXPECT_TRUE(prepared.error().is(UpdateError::invalidPackage)) << row.name;
         expectNothingLeft(QString::fromLatin1(row.name));
     }
 }
@@ -191,11 +191,11 @@ TEST_F(UpdatePackageTest, AReleaseThatIsNotNewerFailsBeforeTheImageIsRead)
     for (const UpdateVersion& current : {kNext, UpdateVersion{1, 1, 1}, UpdateVersion{2, 0, 0}}) {
         const auto prepared = UpdatePackage::prepare(missing, release, current, m_target, m_context);
         ASSERT_FALSE(prepared.ok());
-        EXPECT_TRUE(prepared.failure().is(UpdateError::invalidPackage)) << current.description().toStdString();
+        EXPECT_TRUE(prepared.error().is(UpdateError::invalidPackage)) << current.description().toStdString();
     }
     const auto newer = UpdatePackage::prepare(missing, release, kInstalled, m_target, m_context);
     ASSERT_FALSE(newer.ok());
-    EXPECT_EQ(newer.failure(), UpdateFailure::file(ENOENT));
+    EXPECT_EQ(newer.error(), UpdateFailure::file(ENOENT));
 }
 
 TEST_F(UpdatePackageTest, AFailedAttachLeavesNoFolder)
@@ -203,7 +203,7 @@ TEST_F(UpdatePackageTest, AFailedAttachLeavesNoFolder)
     const QString noise = signedImage(QByteArray(8192, '\x5a'), QStringLiteral("noise"));
     const auto refused = prepare(noise);
     ASSERT_FALSE(refused.ok());
-    EXPECT_TRUE(refused.failure().is(UpdateError::invalidPackage));
+    EXPECT_TRUE(refused.error().is(UpdateError::invalidPackage));
     expectNothingLeft(QStringLiteral("noise"));
 
     const QString image = imageOf(releaseBundle(QStringLiteral("release")), QStringLiteral("release"));
@@ -211,13 +211,13 @@ TEST_F(UpdatePackageTest, AFailedAttachLeavesNoFolder)
     context.imageTool = path(QStringLiteral("no-such-tool"));
     const auto missing = UpdatePackage::prepare(image, ReleaseFixture::releaseOf(image, kNext), kInstalled, m_target, context);
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.failure().origin, UpdateFailure::Origin::process);
+    EXPECT_EQ(missing.error().origin, UpdateFailure::Origin::process);
     expectNothingLeft(QStringLiteral("missing tool"));
 
     context.temporary = path(QStringLiteral("no-such-folder"));
     const auto unplaced = UpdatePackage::prepare(image, ReleaseFixture::releaseOf(image, kNext), kInstalled, m_target, context);
     ASSERT_FALSE(unplaced.ok());
-    EXPECT_EQ(unplaced.failure(), UpdateFailure::file(ENOENT));
+    EXPECT_EQ(unplaced.error(), UpdateFailure::file(ENOENT));
 }
 
 TEST_F(UpdatePackageTest, AFailedCopyRemovesTheStagingFolder)
@@ -237,7 +237,7 @@ TEST_F(UpdatePackageTest, AFailedCopyRemovesTheStagingFolder)
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, handler);
     ASSERT_FALSE(staged.ok());
-    EXPECT_EQ(staged.failure(), UpdateFailure::file(EFBIG));
+    EXPECT_EQ(staged.error(), UpdateFailure::file(EFBIG));
     expectNothingLeft(QStringLiteral("failed copy"));
     EXPECT_TRUE(QDir(m_context.cache).exists()); // It was used, and is empty again.
 }
@@ -261,20 +261,20 @@ TEST_F(UpdatePackageTest, ToolVerdicts)
         ReleaseFixture::write(context.assessmentTool, row.script, 0755);
         const auto result = UpdatePackage::verifyImage(image, release, context);
         ASSERT_FALSE(result.ok()) << row.name;
-        EXPECT_TRUE(result.failure().is(UpdateError::invalidPackage)) << row.name;
+        EXPECT_TRUE(result.error().is(UpdateError::invalidPackage)) << row.name;
     }
     PackageContext context = m_context;
     context.assessmentTool = path(QStringLiteral("tools/missing"));
     const auto missing = UpdatePackage::verifyImage(image, release, context);
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.failure().origin, UpdateFailure::Origin::process);
+    EXPECT_EQ(missing.error().origin, UpdateFailure::Origin::process);
     // The byte check and the image's signature come before the tool.
     UpdateRelease other = release;
     other.size = *release.size + 1;
-    EXPECT_TRUE(UpdatePackage::verifyImage(image, other, m_context).failure().is(UpdateError::invalidPackage));
+    EXPECT_TRUE(UpdatePackage::verifyImage(image, other, m_context).error().is(UpdateError::invalidPackage));
     context.anchors.clear();
     context.assessmentTool = m_context.assessmentTool;
-    EXPECT_TRUE(UpdatePackage::verifyImage(image, release, context).failure().is(UpdateError::invalidPackage));
+    EXPECT_TRUE(UpdatePackage::verifyImage(image, release, context).error().is(UpdateError::invalidPackage));
 }
 
 TEST_F(UpdatePackageTest, PrepareInstallAndRelease)
@@ -330,7 +330,7 @@ TEST_F(UpdatePackageTest, AChangedInstallationMovesNothing)
         {"staged copy changed", [](const PreparedUpdate& update) {
              ReleaseFixture::write(update.staged() + QStringLiteral("/Contents/Resources/extra.txt"), "added");
          }, UpdateFailure::of(UpdateError::invalidPackage)},
-        {"staged copy removed", [](const PreparedUpdate& update) { FileTree::remove(update.staged()); }, UpdateFailure::file(ENOENT)},
+        {"staged copy removed", [](const PreparedUpdate& update) { ASSERT_TRUE(FileTree::remove(update.staged())); }, UpdateFailure::file(ENOENT)},
     };
     for (const Case& row : cases) {
         const auto prepared = prepare(image);
@@ -342,7 +342,7 @@ TEST_F(UpdatePackageTest, AChangedInstallationMovesNothing)
         const QStringList staged = ReleaseFixture::listing(update.staged());
         const auto result = UpdatePackage::install(update, kInstalled, m_target, m_context);
         ASSERT_FALSE(result.ok()) << row.name;
-        EXPECT_EQ(result.failure(), row.failure) << row.name;
+        EXPECT_EQ(result.error(), row.failure) << row.name;
         EXPECT_EQ(ReleaseFixture::listing(m_target), target) << row.name;
         EXPECT_EQ(BundleScan::of(m_target), targetScan) << row.name;
         EXPECT_EQ(ReleaseFixture::listing(update.staged()), staged) << row.name;
@@ -361,9 +361,9 @@ TEST_F(UpdatePackageTest, InstallRefusals)
     ASSERT_TRUE(prepared.ok());
     const PreparedUpdate manual(prepared.value()->release, image, std::nullopt);
     EXPECT_FALSE(manual.inPlace());
-    EXPECT_EQ(UpdatePackage::install(manual, kInstalled, m_target, m_context).failure(), UpdateFailure::of(UpdateError::installation));
+    EXPECT_EQ(UpdatePackage::install(manual, kInstalled, m_target, m_context).error(), UpdateFailure::of(UpdateError::installation));
     for (const UpdateVersion& current : {kNext, UpdateVersion{1, 2, 0}})
-        EXPECT_EQ(UpdatePackage::install(*prepared.value(), current, m_target, m_context).failure(), UpdateFailure::of(UpdateError::installation));
+        EXPECT_EQ(UpdatePackage::install(*prepared.value(), current, m_target, m_context).error(), UpdateFailure::of(UpdateError::installation));
     EXPECT_EQ(versionOf(m_target), kInstalled.description());
     EXPECT_TRUE(QFileInfo(prepared.value()->staged()).isDir());
 }
@@ -398,7 +398,7 @@ TEST_F(UpdatePackageTest, ManualWhenTheTargetCannotBeReplaced)
     EXPECT_FALSE(prepared.value()->inPlace());
     EXPECT_EQ(prepared.value()->image, image);
     EXPECT_EQ(prepared.value()->release, ReleaseFixture::releaseOf(image, kNext));
-    EXPECT_EQ(UpdatePackage::install(*prepared.value(), kInstalled, m_target, m_context).failure(), UpdateFailure::of(UpdateError::installation));
+    EXPECT_EQ(UpdatePackage::install(*prepared.value(), kInstalled, m_target, m_context).error(), UpdateFailure::of(UpdateError::installation));
     expectNothingLeft(QStringLiteral("manual"));
 }
 

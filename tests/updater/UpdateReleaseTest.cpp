@@ -69,7 +69,7 @@ TEST(UpdateRelease, ManifestRules)
         const auto release = UpdateRelease::fromManifest(row.document);
         EXPECT_EQ(release.ok(), row.valid) << row.name;
         if (!row.valid) {
-            EXPECT_TRUE(release.failure().is(UpdateError::invalidFeed)) << row.name;
+            EXPECT_TRUE(release.error().is(UpdateError::invalidFeed)) << row.name;
         }
     }
     const auto release = UpdateRelease::fromManifest(manifest("1.4.12", digest, "268435456"));

@@ -317,8 +317,9 @@ QString Extraction::attach(const QString& image, const QString& mountPoint)
     if (const QString problem = readPayload(file.get(), layout->payloadSize, root.get(), Extractor::Pass::check); !problem.isEmpty())
         return problem;
     const QString problem = readPayload(file.get(), layout->payloadSize, root.get(), Extractor::Pass::write);
+    // The write problem is the one to report; what cannot be emptied the caller removes with the mount point.
     if (!problem.isEmpty())
-        FileTree::empty(mountPoint);
+        static_cast<void>(FileTree::empty(mountPoint));
     return problem;
 }
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/Clock.h"
+#include "platform/LinkOpener.h"
+#include "updater/PackageContext.h"
+#include "updater/UpdateFailure.h"
+#include "updater/UpdateVersion.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace tessera {
+
+// Everything the update controller takes from the running program, handed in so that tests can
+// give their own settings, time, folders and requests.
+struct UpdateEnvironment {
+    // Where "updates.lastCheck", "updates.automatic", "updates.installOnQuit" and
+    // "updates.deferredUntil" live.
+    std::shared_ptr<QSettings> settings;
+    Clock* clock = &Clock::system();
+    // Seconds since 1970.
+    std::function<double()> calendar;
+
+    QString cache;   // the folder of downloaded disk images
+    QUrl releaseBase; // the release folder on the update server
+
+    QString bundle;                       // the running application's bundle, which an update replaces
+    std::optional<UpdateVersion> current; // its version; none when it is missing or not canonical
+    PackageContext package;
+
+    // Opens a file with its default application; false when the request was refused.
+    std::function<bool(const QString& path)> openFile;
+    // Starts the process that opens the application again once this one has ended.
+    std::function<UpdateResult<qint64>(const QString& application)> relaunch;
+    // Ends the application through its normal quit sequence.
+    std::function<void()> quit;
+    // Opens the release notes.
+    LinkOpener links;
+
+    // The running program's: its user settings, the system clock and calendar, the cache folder
+    // "com.brenvale.tessera/updates", the release folder of the build, the main bundle, the
+    // desktop's file opener, the relaunch of UpdatePackage and QCoreApplication::quit.
+    static UpdateEnvironment running(std::optional<UpdateVersion> current);
+};
+
+}
