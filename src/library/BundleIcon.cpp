@@ -192,6 +192,13 @@ QImage BundleIcon::fitted(const QImage& image, int pixels)
     return square;
 }
 
+QImage BundleIcon::application(int pixels)
+{
+    if (auto icon = read(Bundle::main().path(), pixels))
+        return *icon;
+    return generic(pixels);
+}
+
 QImage BundleIcon::generic(int pixels)
 {
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);

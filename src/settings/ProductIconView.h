@@ -14,8 +14,6 @@ public:
     explicit ProductIconView(int side, QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return {m_side, m_side}; }
-    // The icon for a square of `pixels`.
-    static QImage icon(int pixels);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

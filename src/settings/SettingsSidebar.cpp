@@ -65,9 +65,9 @@ SettingsSidebar::SettingsSidebar(SettingsView& view, QWidget* parent)
 
     auto* footer = new QWidget(this);
     auto* footerLayout = new QHBoxLayout(footer);
-    footerLayout->setContentsMargins(0, 0, 0, 0);
-    // The leading padding of 12 points, on whichever side leads.
-    footer->setContentsMargins(12, 0, 0, 0);
+    // The leading padding of 12 points. Layouts mirror their items but not their margins.
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    footerLayout->setContentsMargins(rightToLeft ? 0 : 12, 0, rightToLeft ? 12 : 0, 0);
     footerLayout->setSpacing(6);
     m_busy->setParent(footer);
     footerLayout->addWidget(m_busy);

@@ -1,11 +1,11 @@
 #include "SettingsView.h"
 
+#include "library/BundleIcon.h"
 #include "library/Library.h"
 #include "settings/GeneralTab.h"
 #include "settings/GlassButton.h"
 #include "settings/GroupedForm.h"
 #include "settings/HelpTab.h"
-#include "settings/ProductIconView.h"
 #include "settings/ProductInfo.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigation.h"
@@ -236,7 +236,7 @@ void SettingsView::openDialog()
         m_dialog = new QMessageBox(this);
         m_dialog->setTextFormat(Qt::PlainText);
         const qreal ratio = devicePixelRatioF();
-        QPixmap icon = QPixmap::fromImage(ProductIconView::icon(int(kDialogIconSide * ratio)));
+        QPixmap icon = QPixmap::fromImage(BundleIcon::application(int(kDialogIconSide * ratio)));
         icon.setDevicePixelRatio(ratio);
         m_dialog->setIconPixmap(icon);
         m_dialog->addButton(QString(), QMessageBox::RejectRole);

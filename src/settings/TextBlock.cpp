@@ -79,28 +79,35 @@ int TextBlock::heightForWidth(int width) const
 {
     if (const auto known = m_heights.constFind(width); known != m_heights.cend())
         return *known;
+    const QMargins margins = contentsMargins();
     QTextLayout layout;
-    const int height = int(std::ceil(layOut(layout, m_text, font(), layoutDirection(), width).height));
+    const qreal text = layOut(layout, m_text, font(), layoutDirection(), width - margins.left() - margins.right()).height;
+    const int height = int(std::ceil(text)) + margins.top() + margins.bottom();
     m_heights.insert(width, height);
     return height;
 }
 
 QSize TextBlock::sizeHint() const
 {
-    if (m_naturalWidth < 0)
-        m_naturalWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))) + 1;
+    if (m_naturalWidth < 0) {
+        const QMargins margins = contentsMargins();
+        m_naturalWidth = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(m_text))) + 1 + margins.left()
+            + margins.right();
+    }
     const int width = std::clamp(m_naturalWidth, kMinimumWidth, kPreferredWidth);
     return {width, heightForWidth(width)};
 }
 
 QSize TextBlock::minimumSizeHint() const
 {
-    return {kMinimumWidth, QFontMetrics(font()).height()};
+    const QMargins margins = contentsMargins();
+    return {kMinimumWidth + margins.left() + margins.right(), QFontMetrics(font()).height() + margins.top() + margins.bottom()};
 }
 
 void TextBlock::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange
+        || event->type() == QEvent::ContentsRectChange)
         forget();
     QWidget::changeEvent(event);
 }
@@ -108,20 +115,21 @@ void TextBlock::changeEvent(QEvent* event)
 void TextBlock::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const QRect box = contentsRect();
     QTextLayout layout;
-    const Laid laid = layOut(layout, m_text, font(), layoutDirection(), width());
+    const Laid laid = layOut(layout, m_text, font(), layoutDirection(), box.width());
     const Qt::Alignment visual = QStyle::visualAlignment(layoutDirection(), m_alignment);
     painter.setPen(palette().color(foregroundRole()));
     for (const QTextLine& line : laid.lines) {
-        qreal x = 0;
+        qreal x = box.left();
         const qreal used = line.naturalTextWidth();
         if (visual & Qt::AlignHCenter)
-            x = (width() - used) / 2;
+            x += (box.width() - used) / 2;
         else if (visual & Qt::AlignRight)
-            x = width() - used;
+            x += box.width() - used;
         // A line knows where its own text starts inside its width; only the slack moves.
         const qreal start = line.naturalTextRect().left();
-        line.draw(&painter, QPointF(x - start, 0));
+        line.draw(&painter, QPointF(x - start, box.top()));
     }
 }
 

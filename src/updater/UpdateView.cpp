@@ -2,7 +2,6 @@
 
 #include "library/BundleIcon.h"
 #include "model/TextFormat.h"
-#include "platform/Bundle.h"
 #include "updater/ReleaseNotesLink.h"
 
 #include <QBoxLayout>
@@ -31,17 +30,6 @@ QString versionText(const std::optional<UpdateVersion>& version, const QString& 
     return version ? version->description() : unknown;
 }
 
-// The running application's icon, or the desktop's generic one when its bundle has none.
-QImage applicationIcon(int pixels)
-{
-    const Bundle& bundle = Bundle::main();
-    if (!bundle.path().isEmpty()) {
-        if (auto icon = BundleIcon::read(bundle.path(), pixels))
-            return *icon;
-    }
-    return BundleIcon::generic(pixels);
-}
-
 // An en dash stands for a version nobody knows.
 const QString& kUnknownVersion()
 {
@@ -62,7 +50,7 @@ UpdateView::UpdateView(Actions actions, LinkOpener links, QWidget* parent)
     m_icon->setObjectName(QStringLiteral("icon"));
     m_icon->setFixedSize(kIconSide, kIconSide);
     const qreal ratio = devicePixelRatioF();
-    QImage icon = applicationIcon(int(std::ceil(kIconSide * ratio)));
+    QImage icon = BundleIcon::application(int(std::ceil(kIconSide * ratio)));
     icon.setDevicePixelRatio(ratio);
     m_icon->setPixmap(QPixmap::fromImage(icon));
     m_icon->setScaledContents(true);

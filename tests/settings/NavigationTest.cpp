@@ -187,6 +187,19 @@ TEST_F(SettingsTest, TheErrorLineShowsOnlyWhileTheLibraryHasAnError)
     EXPECT_EQ(clean.content()->geometry().top(), header->geometry().bottom() + 1);
 }
 
+TEST_F(SettingsTest, TheFooterKeepsItsLeadingPaddingInBothDirections)
+{
+    SettingsView& view = openReady();
+    const QLabel* stats = view.sidebar()->stats();
+    EXPECT_EQ(stats->mapTo(view.sidebar(), QPoint(0, 0)).x(), 24);
+    setLanguage(Language::hebrew);
+    finishScan(*m_library);
+    flushDeletes();
+    const QWidget* sidebar = view.sidebar();
+    const QLabel* mirrored = view.sidebar()->stats();
+    EXPECT_EQ(sidebar->width() - mirrored->mapTo(sidebar, QPoint(mirrored->width(), 0)).x(), 24);
+}
+
 TEST_F(SettingsTest, ShowLauncherAsksTheHost)
 {
     SettingsView& view = openReady();
