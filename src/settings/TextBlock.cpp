@@ -16,32 +16,6 @@ namespace {
 constexpr int kPreferredWidth = 360;
 constexpr int kMinimumWidth = 40;
 
-struct Laid {
-    QList<QTextLine> lines;
-    qreal height = 0;
-};
-
-Laid layOut(QTextLayout& layout, const QString& text, const QFont& font, Qt::LayoutDirection direction, qreal width)
-{
-    layout.setText(text);
-    layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(direction);
-    layout.setTextOption(option);
-    Laid laid;
-    const qreal leading = QFontMetricsF(font).leading();
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max<qreal>(1, width));
-        line.setPosition(QPointF(0, laid.height));
-        laid.height += line.height() + leading;
-        laid.lines.append(line);
-    }
-    layout.endLayout();
-    return laid;
-}
-
 }
 
 TextBlock::TextBlock(const QString& text, QWidget* parent)
@@ -51,6 +25,31 @@ TextBlock::TextBlock(const QString& text, QWidget* parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+TextBlock::~TextBlock() = default;
+
+const QTextLayout& TextBlock::linesFor(int width) const
+{
+    if (m_lines && m_linesWidth == width)
+        return *m_lines;
+    m_lines = std::make_unique<QTextLayout>(m_text, font());
+    m_linesWidth = width;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(layoutDirection());
+    m_lines->setTextOption(option);
+    const qreal leading = QFontMetricsF(font()).leading();
+    qreal height = 0;
+    m_lines->beginLayout();
+    for (QTextLine line = m_lines->createLine(); line.isValid(); line = m_lines->createLine()) {
+        line.setLineWidth(std::max(1, width));
+        line.setPosition(QPointF(0, height));
+        height += line.height() + leading;
+    }
+    m_lines->endLayout();
+    m_linesHeight = height;
+    return *m_lines;
 }
 
 void TextBlock::setText(const QString& text)
@@ -65,6 +64,7 @@ void TextBlock::forget()
 {
     m_heights.clear();
     m_naturalWidth = -1;
+    m_lines.reset();
     updateGeometry();
     update();
 }
@@ -80,9 +80,8 @@ int TextBlock::heightForWidth(int width) const
     if (const auto known = m_heights.constFind(width); known != m_heights.cend())
         return *known;
     const QMargins margins = contentsMargins();
-    QTextLayout layout;
-    const qreal text = layOut(layout, m_text, font(), layoutDirection(), width - margins.left() - margins.right()).height;
-    const int height = int(std::ceil(text)) + margins.top() + margins.bottom();
+    linesFor(width - margins.left() - margins.right());
+    const int height = int(std::ceil(m_linesHeight)) + margins.top() + margins.bottom();
     m_heights.insert(width, height);
     return height;
 }
@@ -116,11 +115,11 @@ void TextBlock::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const QRect box = contentsRect();
-    QTextLayout layout;
-    const Laid laid = layOut(layout, m_text, font(), layoutDirection(), box.width());
+    const QTextLayout& lines = linesFor(box.width());
     const Qt::Alignment visual = QStyle::visualAlignment(layoutDirection(), m_alignment);
     painter.setPen(palette().color(foregroundRole()));
-    for (const QTextLine& line : laid.lines) {
+    for (int i = 0; i < lines.lineCount(); ++i) {
+        const QTextLine line = lines.lineAt(i);
         qreal x = box.left();
         const qreal used = line.naturalTextWidth();
         if (visual & Qt::AlignHCenter)
