@@ -55,13 +55,13 @@ void BM_ConstructionToReady(benchmark::State& state)
     {
         // The stored library file that every start below reads.
         Library first(shelf.setup(clock));
-        first.refresh(false);
+        first.refresh(Library::Refresh::automatic);
         waitUntilReady(first);
         first.flush();
     }
     for (auto _ : state) {
         Library library(shelf.setup(clock));
-        library.refresh(false);
+        library.refresh(Library::Refresh::automatic);
         waitUntilReady(library);
         benchmark::DoNotOptimize(library.file().layout.grid.pages.size());
     }
@@ -73,7 +73,7 @@ void BM_UpdateOn5000Applications(benchmark::State& state)
     static Shelf shelf(5000);
     ManualClock clock;
     Library library(shelf.setup(clock));
-    library.refresh(false);
+    library.refresh(Library::Refresh::automatic);
     waitUntilReady(library);
     if (library.catalog().size() != 5000)
         qFatal("expected 5000 applications, found %lld", qlonglong(library.catalog().size()));
@@ -93,7 +93,7 @@ void BM_ReconcileOf5000Applications(benchmark::State& state)
     static Shelf shelf(5000);
     ManualClock clock;
     Library library(shelf.setup(clock));
-    library.refresh(false);
+    library.refresh(Library::Refresh::automatic);
     waitUntilReady(library);
     for (auto _ : state) {
         ArrangementState layout = library.file().layout;

@@ -29,12 +29,11 @@ void tick(benchmark::State& state, Placement placement)
 {
     ManualClock clock;
     Animator animator(clock);
-    Animator::Scope scope(animator);
     QGraphicsScene scene;
     if (placement == Placement::unindexedScene)
         scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     {
-        auto board = std::make_unique<Flipped>();
+        auto board = std::make_unique<Flipped>(animator);
         board->setFrame({0, 0, 700, 500});
         auto* strip = new Flipped(board.get());
         strip->setFrame({0, 0, 2100, 500});

@@ -2,6 +2,7 @@
 // limit, the filters, and both together (`bitmap`), at blur 22 (1180 pixels) and blur 2 (full
 // size); and a paint of the backdrop at 2560 × 1440 from its cache.
 #include "support/Photo.h"
+#include "view/Animator.h"
 #include "view/Backdrop.h"
 
 #include "model/Preferences.h"
@@ -73,9 +74,10 @@ void BM_Bitmap(benchmark::State& state, const char* format, double blur)
 void BM_PaintFromCache(benchmark::State& state, double blur)
 {
     const QString path = pictures().jpeg;
-    Backdrop backdrop(&Backdrop::bitmap, [path](const QPointer<QScreen>&) { return std::optional(path); });
+    Animator animator(Clock::system());
+    Backdrop backdrop(&Backdrop::bitmap, [path](const QPointer<QScreen>&) { return std::optional(path); }, animator);
     backdrop.setFrame({0, 0, 2560, 1440});
-    Flipped::layoutMarked();
+    animator.layoutMarked();
     Preferences settings;
     settings.blur = blur;
     backdrop.configure(nullptr, settings);

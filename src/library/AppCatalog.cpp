@@ -93,6 +93,7 @@ bool flag(const QVariantMap& info, const QString& key)
     switch (value.typeId()) {
     case QMetaType::Bool: return value.toBool();
     case QMetaType::LongLong: return value.toLongLong() != 0;
+    case QMetaType::ULongLong: return value.toULongLong() != 0;
     case QMetaType::Double: return value.toDouble() != 0;
     case QMetaType::QString: return textIsTrue(value.toString());
     default: return false;
@@ -276,9 +277,9 @@ std::optional<AppCatalog::Read> AppCatalog::read(const QUrl& url, Reading readin
     if (!resolved || isRefusedLocation(*resolved))
         return std::nullopt;
 
-    // Every file below is read through the bundle folder itself and never through a link, so
-    // nothing outside the bundle, and no pipe or device, is ever opened.
-    const std::optional<ConfinedFolder> bundle = ConfinedFolder::open(*resolved);
+    // Every file below is read through the bundle folder itself, following only links that stay
+    // inside it, so nothing outside the bundle, and no pipe or device, is ever read.
+    const std::optional<ConfinedFolder> bundle = ConfinedFolder::open(*resolved, ConfinedFolder::Links::inside);
     if (!bundle)
         return std::nullopt;
     bool wrapped = false;
@@ -301,7 +302,7 @@ std::optional<AppCatalog::Read> AppCatalog::read(const QUrl& url, Reading readin
 
     // The executable must be one file name inside the bundle: it is what a launch runs.
     const QString executable = text(info, QStringLiteral("CFBundleExecutable")).value_or(QString());
-    if (executable.isEmpty() || executable.contains(u'/') || !ConfinedFolder::isConfinedPath(executable))
+    if (!ConfinedFolder::isPlainName(executable))
         return std::nullopt;
     if (!bundle->isExecutable((wrapped ? QStringLiteral("WrappedBundle/") : QStringLiteral("Contents/MacOS/")) + executable))
         return std::nullopt;

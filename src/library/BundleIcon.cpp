@@ -1,7 +1,7 @@
 #include "library/BundleIcon.h"
 
-#include "platform/Bundle.h"
-#include "platform/RegularFile.h"
+#include "platform/ConfinedFolder.h"
+#include "platform/PropertyList.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -119,18 +119,26 @@ std::optional<QImage> decodeIcnsWithPlugin(const QByteArray& bytes, int pixels)
     return best;
 }
 
+std::optional<QString> text(const QVariantMap& info, const QString& key)
+{
+    const QVariant value = info.value(key);
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
 // The resource names the information keys point at, most direct first. A "CFBundleIconFile"
 // without extension means an ICNS file; "CFBundleIconName" names an asset, which a bundle here
 // ships as a loose ICNS or PNG file of that name.
-QStringList iconNames(const Bundle& bundle)
+QStringList iconNames(const QVariantMap& info)
 {
     QStringList names;
-    if (const auto file = bundle.infoString(QStringLiteral("CFBundleIconFile")); file && !file->isEmpty()) {
+    if (const auto file = text(info, QStringLiteral("CFBundleIconFile")); file && !file->isEmpty()) {
         if (QFileInfo(*file).suffix().isEmpty())
             names.append(*file + QStringLiteral(".icns"));
         names.append(*file);
     }
-    if (const auto name = bundle.infoString(QStringLiteral("CFBundleIconName")); name && !name->isEmpty()) {
+    if (const auto name = text(info, QStringLiteral("CFBundleIconName")); name && !name->isEmpty()) {
         names.append(*name + QStringLiteral(".icns"));
         names.append(*name + QStringLiteral(".png"));
     }
@@ -144,14 +152,20 @@ std::optional<QImage> BundleIcon::read(const QString& bundlePath, int pixels)
 {
     if (bundlePath.isEmpty())
         return std::nullopt;
-    const Bundle bundle(bundlePath);
-    if (!bundle.info())
+    // As the bundle reader reads it: every file through the bundle folder, following only links
+    // that stay inside it.
+    const std::optional<ConfinedFolder> bundle = ConfinedFolder::open(bundlePath, ConfinedFolder::Links::inside);
+    if (!bundle)
         return std::nullopt;
-    for (const QString& name : iconNames(bundle)) {
-        const std::optional<QString> path = bundle.resourcePath(name);
-        if (!path)
+    const auto list = bundle->read(u"Contents/Info.plist", PropertyList::kMaxBytes);
+    const QByteArray* listBytes = std::get_if<QByteArray>(&list);
+    const std::optional<QVariantMap> info = listBytes ? PropertyList::parse(*listBytes) : std::nullopt;
+    if (!info)
+        return std::nullopt;
+    for (const QString& name : iconNames(*info)) {
+        if (!ConfinedFolder::isConfinedPath(name))
             continue;
-        const auto bytes = RegularFile::read(*path, kMaxFileBytes);
+        const auto bytes = bundle->read(QStringLiteral("Contents/Resources/") + name, kMaxFileBytes);
         if (const auto* data = std::get_if<QByteArray>(&bytes)) {
             if (auto image = decode(*data, pixels))
                 return image;

@@ -22,18 +22,16 @@ constexpr uint32_t kGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNOR
 DirectoryChanges::DirectoryChanges()
     : m_inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
-    if (m_inotify < 0)
+    if (!m_inotify.valid())
         return;
-    m_notifier = std::make_unique<QSocketNotifier>(m_inotify, QSocketNotifier::Read);
+    m_notifier = std::make_unique<QSocketNotifier>(m_inotify.get(), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { readEvents(); });
 }
 
 DirectoryChanges::~DirectoryChanges()
 {
     m_notifier.reset();
-    // Closing the instance ends every watch it holds.
-    if (m_inotify >= 0)
-        ::close(m_inotify);
+    // Closing the instance (with m_inotify) ends every watch it holds.
 }
 
 void DirectoryChanges::watch(const QSet<QUrl>& directories, std::function<void()> changed)
@@ -53,13 +51,13 @@ void DirectoryChanges::watch(const QSet<QUrl>& directories, std::function<void()
         if (!chosen.contains(folder))
             unwatch(folder);
 
-    if (m_inotify < 0)
+    if (!m_inotify.valid())
         return;
     const auto callback = std::make_shared<const std::function<void()>>(std::move(changed));
     for (const QUrl& folder : ordered) {
         if (m_sources.contains(folder))
             continue;
-        const int descriptor = ::inotify_add_watch(m_inotify, QFile::encodeName(folder.toLocalFile()).constData(), kEvents);
+        const int descriptor = ::inotify_add_watch(m_inotify.get(), QFile::encodeName(folder.toLocalFile()).constData(), kEvents);
         if (descriptor < 0)
             continue;
         m_sources.insert(folder, Source{descriptor, callback});
@@ -82,7 +80,7 @@ void DirectoryChanges::unwatch(const QUrl& folder)
         return;
     m_folders.remove(source.descriptor);
     // Fails harmlessly when the kernel has already ended the watch (the folder was deleted).
-    ::inotify_rm_watch(m_inotify, source.descriptor);
+    ::inotify_rm_watch(m_inotify.get(), source.descriptor);
 }
 
 void DirectoryChanges::readEvents()
@@ -93,7 +91,7 @@ void DirectoryChanges::readEvents()
     bool overflow = false;
     alignas(inotify_event) char buffer[16 * 1024];
     while (true) {
-        const ssize_t length = ::read(m_inotify, buffer, sizeof buffer);
+        const ssize_t length = ::read(m_inotify.get(), buffer, sizeof buffer);
         if (length < 0 && errno == EINTR)
             continue;
         if (length <= 0)

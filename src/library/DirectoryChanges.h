@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -45,7 +47,7 @@ private:
     void readEvents();
     void unwatch(const QUrl& folder);
 
-    int m_inotify = -1;
+    FileDescriptor m_inotify;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QHash<QUrl, Source> m_sources;
     // One kernel watch serves every path of one folder (a source reached through a link).

@@ -15,14 +15,12 @@ public:
     // kind, deletes all but the kKeep most recently modified icon files. Failures are ignored.
     static void prepare(const QString& folder);
 
-    // The icon in the file: a complete PNG image of exactly `pixels` × `pixels`. Nothing for a
-    // missing, linked, truncated, damaged, foreign, oversized or wrongly sized file. Files as
-    // write() makes them are read directly; any other PNG goes through libpng.
+    // The icon in the file: a complete PNG image of exactly `pixels` × `pixels` (StoredPng).
+    // Nothing for a missing, linked, truncated, damaged, foreign, oversized or wrongly sized file.
     [[nodiscard]] static std::optional<QImage> read(const QString& path, int pixels);
 
-    // Encodes the image as PNG (8-bit RGBA, unfiltered rows in stored deflate blocks: larger
-    // than a compressed file, but read several times faster) and puts it in place of the file
-    // in one step; false on failure.
+    // Encodes the image as StoredPng does and puts it in place of the file in one step; false on
+    // failure.
     [[nodiscard]] static bool write(const QString& path, const QImage& image);
 
     // Whether a file name is that of an icon file: 64 digest digits and ".png".

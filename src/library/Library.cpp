@@ -4,7 +4,6 @@
 #include "model/LibraryFileCodec.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -81,7 +80,9 @@ Library::Library(Setup setup, QObject* parent)
     , m_blockedUntil(-std::numeric_limits<double>::infinity())
 {
     if (!m_setup.calendar)
-        m_setup.calendar = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
+        m_setup.calendar = [clock = m_setup.clock] { return clock->wallTime(); };
+    if (!m_setup.scan)
+        m_setup.scan = &AppCatalog::scan;
     Persistence::Loaded loaded = m_storage.read();
     m_file = std::move(loaded.file);
     m_recovered = loaded.recovered;
@@ -107,8 +108,9 @@ Library::~Library()
 
 // Scanning
 
-void Library::refresh(bool manual)
+void Library::refresh(Refresh refresh)
 {
+    const bool manual = refresh == Refresh::manual;
     if (m_scanning) {
         m_rescan = true;
         return;
@@ -122,13 +124,13 @@ void Library::refresh(bool manual)
     const bool firstLoad = m_started.firstLoad;
     QThreadPool& pool = firstLoad ? m_firstPool : m_utilityPool;
     m_watcher.setFuture(QtConcurrent::run(&pool,
-        [roots = m_setup.roots, sources = m_started.sources, keychain = m_setup.keychain,
+        [scan = m_setup.scan, roots = m_setup.roots, sources = m_started.sources, keychain = m_setup.keychain,
             language = m_started.language, places = m_setup.places, firstLoad,
             database = firstLoad ? m_setup.legacyDatabase : std::nullopt] {
             if (!firstLoad)
                 lowerThreadPriority();
             Outcome outcome;
-            outcome.result = AppCatalog::scan(roots, sources, keychain, language, places);
+            outcome.result = scan(roots, sources, keychain, language, places);
             outcome.index = SearchIndex(outcome.result.entries);
             if (database)
                 outcome.legacy = Legacy::read(*database, language(Message::other));
@@ -144,7 +146,7 @@ void Library::finishScan()
         // The sources or the language changed while it ran: the result is stale.
         setScanning(false);
         m_rescan = false;
-        refresh(true);
+        refresh(Refresh::manual);
         return;
     }
     if (started.firstLoad && m_legacy != outcome.legacy) {
@@ -214,7 +216,7 @@ void Library::receive(const ScanResult& result, SearchIndex index, bool manual)
 
 void Library::scheduleRefresh()
 {
-    m_pendingScan.schedule([this] { refresh(true); });
+    m_pendingScan.schedule([this] { refresh(Refresh::manual); });
 }
 
 // Saving
@@ -325,9 +327,9 @@ void Library::unhide(const QString& id)
     update([&](ArrangementState& layout) { layout.hidden.remove(id); });
 }
 
-void Library::reset(bool useLegacy)
+void Library::reset(Reset reset)
 {
-    const std::optional<Grid> legacy = useLegacy ? m_legacy : std::nullopt;
+    const std::optional<Grid> legacy = reset == Reset::toLegacy ? m_legacy : std::nullopt;
     update([&](ArrangementState& layout) { layout.initialize(m_catalog, m_file.settings.language, legacy); });
 }
 
@@ -357,7 +359,7 @@ void Library::configure(const PreferenceEdit& edit)
     saveSoon();
     if (m_file.settings.customSources != previous.customSources
         || resolvedLanguage(m_file.settings) != resolvedLanguage(previous))
-        refresh(true);
+        refresh(Refresh::manual);
     if (m_onPreference)
         m_onPreference(previous);
 }
@@ -412,7 +414,7 @@ void Library::addSources(const QList<QUrl>& urls)
             unhide(app->id);
     }
     if (m_file.settings.customSources == noted)
-        refresh(true);
+        refresh(Refresh::manual);
 }
 
 void Library::track(const QString& id)

@@ -47,14 +47,22 @@ class Library : public QObject {
 
 public:
     // Where the library lives and what it scans. Tests point every place into a temporary folder.
+    using Scan = std::function<ScanResult(const QList<QUrl>& roots, const QList<QUrl>& sources,
+                                          AppCatalog::Keychain keychain, Language language,
+                                          const AppCatalog::Places& places)>;
+
     struct Setup {
         QString storage;                                    // the folder of "Library.json"
         QList<QUrl> roots = AppCatalog::baseDirectories(); // the application folders
         AppCatalog::Places places = AppCatalog::Places::standard();
         AppCatalog::Keychain keychain = AppCatalog::Keychain::include;
         Clock* clock = &Clock::system();
-        // Seconds since 1970, for the usage history and the layout reserve.
+        // Seconds since 1970, for the usage history and the layout reserve; the clock's wall
+        // time when empty.
         std::function<double()> calendar;
+        // The catalog scan, run on a background thread (so it must be safe there); tests hand
+        // in a catalog of their own.
+        Scan scan = &AppCatalog::scan;
         // The system launcher's database, read once during the first load.
         std::optional<QString> legacyDatabase = Legacy::database();
     };
@@ -88,9 +96,12 @@ public:
     // The preferences changed; it receives those before the change.
     void setOnPreference(std::function<void(const Preferences&)> callback) { m_onPreference = std::move(callback); }
 
-    // Starts a catalog scan unless one runs (then one more follows) or, for a refresh that is
-    // not manual, within two seconds of the last applied scan.
-    void refresh(bool manual);
+    // Who asks for a scan: the user, a change of sources or a folder change (`manual`), or the
+    // program itself at start and at each presentation (`automatic`).
+    enum class Refresh { automatic, manual };
+    // Starts a catalog scan unless one runs (then one more follows) or, for an automatic refresh,
+    // within two seconds of the last applied scan.
+    void refresh(Refresh refresh);
     // Writes the library file now when it differs from what is known to be on disk.
     void flush();
     // A save is waiting for its delay.
@@ -104,7 +115,10 @@ public:
     void rename(const Tile& tile, const QString& name);
     void hide(const QString& id);
     void unhide(const QString& id);
-    void reset(bool useLegacy);
+    // Where a reset takes its first layout from: the built-in lists, or the legacy launcher's grid
+    // when one was read.
+    enum class Reset { toDefaults, toLegacy };
+    void reset(Reset reset);
     void arrange(Arrangement mode);
 
     void configure(const PreferenceEdit& edit);

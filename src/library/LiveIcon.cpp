@@ -1,6 +1,7 @@
 #include "library/LiveIcon.h"
 
 #include "model/TextFormat.h"
+#include "platform/GaussianBlur.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -157,76 +158,25 @@ void drawCalendar(QPainter& painter, Language language, const LiveIcon::Moment& 
                 Qt::black, QPointF(50, 62));
 }
 
-// One box-blur pass over `lines` lines of `length` values each, `step` apart along a line and
-// `next` from one line to the next; values outside a line count as zero. Running sums in 16.16
-// fixed point keep three passes each way free of visible rounding.
-void boxPass(const quint32* in, quint32* out, int lines, int length, size_t step, size_t next, int radius)
-{
-    const quint64 scale = (quint64(1) << 32) / static_cast<quint64>(2 * radius + 1);
-    for (int line = 0; line < lines; ++line) {
-        const quint32* source = in + line * next;
-        quint32* target = out + line * next;
-        quint64 sum = 0;
-        for (int i = 0; i < std::min(radius, length); ++i)
-            sum += source[i * step];
-        for (int i = 0; i < length; ++i) {
-            if (i + radius < length)
-                sum += source[(i + radius) * step];
-            target[i * step] = static_cast<quint32>((sum * scale) >> 32);
-            if (i - radius >= 0)
-                sum -= source[(i - radius) * step];
-        }
-    }
-}
-
-// The vertical pass, row by row with a running sum per column, which keeps to the memory order.
-void boxPassDown(const quint32* in, quint32* out, int width, int height, int radius)
-{
-    const quint64 scale = (quint64(1) << 32) / static_cast<quint64>(2 * radius + 1);
-    std::vector<quint64> sums(width, 0);
-    for (int y = 0; y < std::min(radius, height); ++y)
-        for (int x = 0; x < width; ++x)
-            sums[x] += in[static_cast<size_t>(y) * width + x];
-    for (int y = 0; y < height; ++y) {
-        const quint32* entering = y + radius < height ? in + static_cast<size_t>(y + radius) * width : nullptr;
-        const quint32* leaving = y - radius >= 0 ? in + static_cast<size_t>(y - radius) * width : nullptr;
-        quint32* target = out + static_cast<size_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            if (entering)
-                sums[x] += entering[x];
-            target[x] = static_cast<quint32>((sums[x] * scale) >> 32);
-            if (leaving)
-                sums[x] -= leaving[x];
-        }
-    }
-}
-
-// Blurs the image's alpha channel with three box passes each way, close to a Gaussian of the
-// given deviation; the colour is black throughout.
+// Blurs the image's alpha channel with platform's Gaussian blur; the colour is black throughout.
+// The layer's margin leaves its edges clear, so the blur's clamped edges add nothing.
 void blurAlpha(QImage& image, qreal sigma)
 {
-    constexpr int kPasses = 3;
-    const int radius = static_cast<int>(std::lround((std::sqrt(12 * sigma * sigma / kPasses + 1) - 1) / 2));
-    if (radius < 1)
-        return;
     const int width = image.width();
     const int height = image.height();
-    std::vector<quint32> alpha(static_cast<size_t>(width) * height);
+    std::vector<float> alpha(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < width; ++x)
-            alpha[static_cast<size_t>(y) * width + x] = static_cast<quint32>(qAlpha(line[x])) << 16;
+            alpha[static_cast<size_t>(y) * width + x] = static_cast<float>(qAlpha(line[x]));
     }
-    std::vector<quint32> other(alpha.size());
-    for (int pass = 0; pass < kPasses; ++pass) {
-        boxPass(alpha.data(), other.data(), height, width, 1, static_cast<size_t>(width), radius);
-        boxPassDown(other.data(), alpha.data(), width, height, radius);
-    }
+    if (!GaussianBlur::blur(alpha.data(), width, height, 1, sigma))
+        return; // Without the memory for it, the shadow stays sharp.
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const quint32 value = (alpha[static_cast<size_t>(y) * width + x] + (1u << 15)) >> 16;
-            line[x] = qRgba(0, 0, 0, static_cast<int>(std::min<quint32>(value, 255)));
+            const float value = alpha[static_cast<size_t>(y) * width + x];
+            line[x] = qRgba(0, 0, 0, std::clamp(static_cast<int>(std::lround(value)), 0, 255));
         }
     }
 }

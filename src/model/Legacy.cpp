@@ -1,6 +1,7 @@
 #include "model/Legacy.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,36 +93,25 @@ bool exists(const QString& path)
 // refused, and so is a file that grows past the limit while it is read.
 bool copyRegularFile(const QString& source, const QString& target, qint64 limit)
 {
-    Descriptor in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat facts {};
-    if (in.get() < 0 || ::fstat(in.get(), &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size > limit)
+    const auto in = RegularFile::open(source, RegularFile::Links::refuse);
+    if (!std::holds_alternative<FileDescriptor>(in))
         return false;
     Descriptor out(::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return false;
-    char buffer[1 << 16];
-    qint64 copied = 0;
-    for (;;) {
-        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-        copied += got;
-        if (copied > limit)
-            return false;
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::write(out.get(), buffer + written, static_cast<size_t>(got - written));
+    bool written = true;
+    const auto failure = RegularFile::readPieces(std::get<FileDescriptor>(in).get(), limit, [&](QByteArrayView piece) {
+        for (qsizetype done = 0; done < piece.size();) {
+            const ssize_t put = ::write(out.get(), piece.data() + done, static_cast<size_t>(piece.size() - done));
             if (put < 0 && errno == EINTR)
                 continue;
             if (put <= 0)
-                return false;
-            written += put;
+                return written = false;
+            done += put;
         }
-    }
-    return out.close();
+        return true;
+    });
+    return !failure && written && out.close();
 }
 
 struct CloseDatabase {

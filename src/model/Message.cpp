@@ -235,6 +235,10 @@ constexpr std::array<const char*, kMessageCount> kKeys = {
     "checkAgain",
     "releaseNotes",
     "whatsNew",
+    "interfaceToolkit",
+    "textServices",
+    "updateSignatures",
+    "layoutFiles",
 };
 
 const QHash<QString, Message>& byKey()

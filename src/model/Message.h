@@ -240,9 +240,13 @@ enum class Message {
     checkAgain,
     releaseNotes,
     whatsNew,
+    interfaceToolkit,
+    textServices,
+    updateSignatures,
+    layoutFiles,
 };
 
-inline constexpr int kMessageCount = 229;
+inline constexpr int kMessageCount = 233;
 
 // The key of the message in the string tables, which is also its stored form.
 QString rawValue(Message message);

@@ -1,6 +1,7 @@
 #include "model/Persistence.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 #include "model/LayoutBackup.h"
 #include "model/LayoutBackupCodec.h"
 #include "model/LibraryFileCodec.h"
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <optional>
 
 #include <fcntl.h>
@@ -44,55 +44,29 @@ bool exists(const QByteArray& path)
 
 using Descriptor = FileDescriptor;
 
-// All bytes of a regular file, and with a limit never more than limit - 1 of them. Pipes, devices,
-// sockets and folders are refused before they are opened and again on the opened descriptor, so
-// that none can block the read or feed it without end.
+// All bytes of a regular file (reached through links, as the user's own files may be), and with a
+// limit never more than limit - 1 of them. Pipes, devices, sockets and folders are refused before
+// they are opened and again on the opened descriptor, so that none can block the read or feed it
+// without end.
 FileResult<QByteArray> readRegularFile(const QString& path, std::optional<qint64> limit)
 {
-    const QByteArray native = QFile::encodeName(path);
-    struct stat status;
-    if (::stat(native.constData(), &status) != 0)
-        return systemError(FileError::Kind::unreadable, "read", path, errno);
-    if (!S_ISREG(status.st_mode))
+    const qint64 largest = limit ? *limit - 1 : std::numeric_limits<qint64>::max();
+    auto opened = RegularFile::open(path, RegularFile::Links::follow);
+    auto bytes = std::holds_alternative<FileDescriptor>(opened)
+        ? RegularFile::readAll(std::get<FileDescriptor>(opened).get(), largest)
+        : std::variant<QByteArray, RegularFile::Error>(std::get<RegularFile::Error>(opened));
+    if (QByteArray* read = std::get_if<QByteArray>(&bytes))
+        return std::move(*read);
+    const RegularFile::Error& error = std::get<RegularFile::Error>(bytes);
+    switch (error.failure) {
+    case RegularFile::Failure::notRegular:
         return FileError{FileError::Kind::notRegular, QStringLiteral("%1 is not a regular file").arg(path)};
-    if (limit && status.st_size >= *limit)
-        return FileError{FileError::Kind::tooLarge, QStringLiteral("%1 holds %2 bytes; files of %3 bytes or more are refused").arg(path, QString::number(status.st_size), QString::number(*limit))};
-
-    Descriptor file(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0)
-        return systemError(FileError::Kind::unreadable, "read", path, errno);
-    if (::fstat(file.get(), &status) != 0)
-        return systemError(FileError::Kind::unreadable, "read", path, errno);
-    if (!S_ISREG(status.st_mode))
-        return FileError{FileError::Kind::notRegular, QStringLiteral("%1 is not a regular file").arg(path)};
-
-    // The size is a hint: the file may change while it is read, so the limit is held on the bytes.
-    const qint64 ceiling = limit.value_or(std::numeric_limits<qint64>::max());
-    QByteArray bytes;
-    qint64 total = 0;
-    for (;;) {
-        if (total == bytes.size()) {
-            if (total >= ceiling)
-                return FileError{FileError::Kind::tooLarge, QStringLiteral("%1 has grown to the limit of %2 bytes").arg(path, QString::number(ceiling))};
-            // One byte beyond the expected size, so that the end is seen without a second resize.
-            const qint64 wanted = total == 0 ? std::min<qint64>(status.st_size, ceiling - 1) + 1 : total * 2;
-            try {
-                bytes.resize(static_cast<qsizetype>(std::min<qint64>(wanted, ceiling)));
-            } catch (const std::bad_alloc&) {
-                return FileError{FileError::Kind::unreadable, QStringLiteral("%1 is too large to hold in memory").arg(path)};
-            }
-        }
-        const ssize_t count = ::read(file.get(), bytes.data() + total, static_cast<size_t>(bytes.size() - total));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return systemError(FileError::Kind::unreadable, "read", path, errno);
-        if (count == 0)
-            break;
-        total += count;
+    case RegularFile::Failure::tooLarge:
+        return FileError{FileError::Kind::tooLarge, QStringLiteral("%1 holds %2 bytes or more; such files are refused").arg(path, QString::number(largest + 1))};
+    case RegularFile::Failure::unreadable:
+        break;
     }
-    bytes.truncate(static_cast<qsizetype>(total));
-    return bytes;
+    return systemError(FileError::Kind::unreadable, "read", path, error.code);
 }
 
 FileResult<void> syncFolder(const QString& folder)

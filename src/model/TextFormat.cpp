@@ -1,5 +1,6 @@
 #include "model/TextFormat.h"
 
+#include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/numfmt.h>
@@ -38,6 +39,21 @@ QString TextFormat::percent(double fraction, const QString& localeIdentifier)
     format->setRoundingMode(icu::NumberFormat::kRoundHalfEven);
     icu::UnicodeString text;
     format->format(value, text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+QString TextFormat::relativeDateTime(double seconds, const QString& localeIdentifier)
+{
+    const double milliseconds = std::isfinite(seconds) ? seconds * 1000.0 : 0.0;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = icu::Locale::forLanguageTag(localeIdentifier.toStdString(), status);
+    std::unique_ptr<icu::DateFormat> format;
+    if (U_SUCCESS(status))
+        format.reset(icu::DateFormat::createDateTimeInstance(icu::DateFormat::kShortRelative, icu::DateFormat::kShort, locale));
+    if (!format)
+        return QString();
+    icu::UnicodeString text;
+    format->format(milliseconds, text);
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 

@@ -14,6 +14,10 @@ struct TextFormat {
     // half to even.
     static QString percent(double fraction, const QString& localeIdentifier);
 
+    // A moment (seconds since 1970) as the locale's short date, relative where it can be
+    // ("Today", "Yesterday"), and short time, in the system's time zone.
+    static QString relativeDateTime(double seconds, const QString& localeIdentifier);
+
     // Puts the texts into the pattern's "%@" and "%n$@" placeholders and turns "%%" into "%".
     // The texts are inserted as they are, never read as a pattern; a placeholder without a text
     // gives nothing, and any other "%" sequence stands for itself.

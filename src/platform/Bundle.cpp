@@ -1,5 +1,6 @@
 #include "Bundle.h"
 
+#include "ConfinedFolder.h"
 #include "PropertyList.h"
 
 #include <QCoreApplication>
@@ -19,12 +20,6 @@ constexpr int kMaxLevelsUp = 3;
 bool isFolder(const QString& path)
 {
     return QFileInfo(path).isDir();
-}
-
-// A single path component that stays inside its folder.
-bool isPlainName(QStringView name)
-{
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
 }
 
 QString executablePath()
@@ -91,18 +86,14 @@ QString Bundle::resourcesPath() const
 
 std::optional<QString> Bundle::resourcePath(QStringView name) const
 {
-    if (m_path.isEmpty() || name.isEmpty() || name.startsWith(u'/'))
+    if (m_path.isEmpty() || !ConfinedFolder::isConfinedPath(name))
         return std::nullopt;
-    for (const QStringView part : name.split(u'/')) {
-        if (!isPlainName(part))
-            return std::nullopt;
-    }
     return resourcesPath() + u'/' + name.toString();
 }
 
 std::optional<QString> Bundle::localizationPath(QStringView identifier) const
 {
-    if (m_path.isEmpty() || !isPlainName(identifier))
+    if (m_path.isEmpty() || !ConfinedFolder::isPlainName(identifier))
         return std::nullopt;
     return resourcesPath() + u'/' + identifier.toString() + QStringLiteral(".lproj");
 }

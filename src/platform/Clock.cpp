@@ -1,5 +1,6 @@
 #include "Clock.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -67,6 +68,7 @@ public:
     SystemClock() { m_elapsed.start(); }
 
     double now() const override { return double(m_elapsed.nsecsElapsed()) / 1e9; }
+    double wallTime() const override { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 
 protected:
     std::unique_ptr<Timer::Scheduled> schedule(double delay, double interval, Precision precision,

@@ -40,6 +40,8 @@ public:
 
     // Seconds on a monotonic scale; only differences mean something.
     virtual double now() const = 0;
+    // Seconds since 1970 (UTC) by the calendar: what dates and clock faces show. It may jump.
+    virtual double wallTime() const = 0;
 
     // Runs `action` once, `seconds` from now (0: as soon as the event loop comes round).
     [[nodiscard]] Timer after(double seconds, std::function<void()> action, Precision precision = Precision::coarse);

@@ -1,5 +1,7 @@
 #include "System.h"
 
+#include "RegularFile.h"
+
 // GLib names a structure field `signals`, which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
@@ -10,9 +12,7 @@
 #include <QMutex>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -61,40 +61,38 @@ bool gnomeReducesMotion()
 // Reads "AnimationDurationFactor" of the [KDE] group; true when it is 0.
 bool parseKdeGlobals(const std::string& path)
 {
-    FILE* file = std::fopen(path.c_str(), "r");
-    if (!file)
+    // A settings file is small; a larger one, or one that cannot be read, changes nothing.
+    constexpr qint64 kLargestSettings = 1 << 20;
+    const auto read = RegularFile::read(QString::fromStdString(path), kLargestSettings, RegularFile::Links::follow);
+    const QByteArray* bytes = std::get_if<QByteArray>(&read);
+    if (!bytes)
         return false;
     bool inGroup = false;
     bool reduce = false;
-    char line[512];
-    constexpr const char* kKey = "AnimationDurationFactor";
-    while (std::fgets(line, sizeof line, file)) {
-        const char* text = line;
-        while (*text == ' ' || *text == '\t')
-            ++text;
-        if (*text == '[') {
-            inGroup = std::strncmp(text, "[KDE]", 5) == 0;
+    const QByteArray kKey = "AnimationDurationFactor";
+    for (const QByteArray& line : bytes->split('\n')) {
+        const QByteArray text = line.trimmed();
+        if (text.startsWith('[')) {
+            inGroup = text.startsWith("[KDE]");
             continue;
         }
-        if (!inGroup || std::strncmp(text, kKey, std::strlen(kKey)) != 0)
+        if (!inGroup || !text.startsWith(kKey))
             continue;
-        const char* rest = text + std::strlen(kKey);
-        if (*rest == '[') { // a flag such as [$i]
-            rest = std::strchr(rest, ']');
-            if (!rest)
+        QByteArray rest = text.sliced(kKey.size());
+        if (rest.startsWith('[')) { // a flag such as [$i]
+            const qsizetype close = rest.indexOf(']');
+            if (close < 0)
                 continue;
-            ++rest;
+            rest = rest.sliced(close + 1);
         }
-        while (*rest == ' ')
-            ++rest;
-        if (*rest != '=')
+        rest = rest.trimmed();
+        if (!rest.startsWith('='))
             continue;
-        char* end = nullptr;
-        const double factor = std::strtod(rest + 1, &end);
-        if (end != rest + 1)
+        bool ok = false;
+        const double factor = rest.sliced(1).trimmed().toDouble(&ok);
+        if (ok)
             reduce = factor <= 0.0;
     }
-    std::fclose(file);
     return reduce;
 }
 

@@ -33,16 +33,19 @@ extern "C" void onTerminationSignal(int signal)
 TerminationSignals::TerminationSignals(std::function<void(int)> received)
     : m_received(std::move(received))
 {
-    if (g_writeEnd >= 0 || ::pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    int ends[2];
+    if (g_writeEnd >= 0 || ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    g_writeEnd = m_pipe[1];
+    m_readEnd.reset(ends[0]);
+    m_writeEnd.reset(ends[1]);
+    g_writeEnd = m_writeEnd.get();
     struct sigaction action = {};
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int i = 0; i < 2; ++i)
         ::sigaction(kSignals[i], &action, &g_previous[i]);
-    m_notifier = std::make_unique<QSocketNotifier>(m_pipe[0], QSocketNotifier::Read);
+    m_notifier = std::make_unique<QSocketNotifier>(m_readEnd.get(), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { drain(); });
     m_installed = true;
 }
@@ -55,10 +58,6 @@ TerminationSignals::~TerminationSignals()
         g_writeEnd = -1;
     }
     m_notifier.reset();
-    for (int descriptor : m_pipe) {
-        if (descriptor >= 0)
-            ::close(descriptor);
-    }
 }
 
 void TerminationSignals::drain()
@@ -66,7 +65,7 @@ void TerminationSignals::drain()
     int last = 0;
     unsigned char numbers[16];
     for (;;) {
-        const ssize_t count = ::read(m_pipe[0], numbers, sizeof numbers);
+        const ssize_t count = ::read(m_readEnd.get(), numbers, sizeof numbers);
         if (count < 0 && errno == EINTR)
             continue;
         if (count <= 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileDescriptor.h"
+
 #include <functional>
 #include <memory>
 
@@ -25,7 +27,8 @@ private:
     void drain();
 
     std::function<void(int)> m_received;
-    int m_pipe[2] = {-1, -1};
+    FileDescriptor m_readEnd;
+    FileDescriptor m_writeEnd;
     std::unique_ptr<QSocketNotifier> m_notifier;
     bool m_installed = false;
 };

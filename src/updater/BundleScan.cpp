@@ -1,5 +1,6 @@
 #include "updater/BundleScan.h"
 
+#include "platform/FileDescriptor.h"
 #include "updater/ConfinedPath.h"
 #include "updater/Sha256.h"
 
@@ -43,15 +44,12 @@ public:
 
     std::vector<PendingFile>& files() { return m_files; }
 
-    // Takes ownership of `folder`.
-    std::optional<UpdateFailure> folder(int folder, const QString& prefix, int depth)
+    std::optional<UpdateFailure> folder(FileDescriptor folder, const QString& prefix, int depth)
     {
-        DIR* listing = fdopendir(folder);
-        if (!listing) {
-            const int error = errno;
-            close(folder);
-            return UpdateFailure::file(error);
-        }
+        DIR* listing = fdopendir(folder.get());
+        if (!listing)
+            return UpdateFailure::file(errno);
+        folder.release(); // The listing owns it now.
         std::optional<UpdateFailure> failure;
         errno = 0;
         while (const dirent* item = readdir(listing)) {
@@ -88,11 +86,11 @@ private:
         if (S_ISDIR(status.st_mode)) {
             if (depth >= BundleScan::kDeepest)
                 return UpdateFailure::of(UpdateError::invalidPackage);
-            const int child = openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child < 0)
+            FileDescriptor child(openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!child.valid())
                 return UpdateFailure::file(errno);
             m_scan.entries.insert(path, CodeEntry{CodeEntry::Type::directory, false, {}, {}});
-            return folder(child, path, depth + 1);
+            return folder(std::move(child), path, depth + 1);
         }
         if (S_ISREG(status.st_mode))
             return file(status, path);
@@ -128,7 +126,7 @@ private:
 
 // Hashes each file, reopened below `root` without following a link, and sets its digest in the
 // scan. The file must still be the one the walk saw.
-std::optional<UpdateFailure> hashFiles(int root, const std::vector<PendingFile>& files, BundleScan& scan)
+std::optional<UpdateFailure> hashFiles(const ConfinedFolder& root, const std::vector<PendingFile>& files, BundleScan& scan)
 {
     std::vector<std::optional<UpdateFailure>> failures(files.size());
     std::vector<QString> digests(files.size());
@@ -147,15 +145,12 @@ std::optional<UpdateFailure> hashFiles(int root, const std::vector<PendingFile>&
                 continue;
             }
             struct stat status {};
-            if (fstat(opened.value(), &status) != 0 || status.st_dev != pending.device || status.st_ino != pending.inode
+            if (fstat(opened->get(), &status) != 0 || status.st_dev != pending.device || status.st_ino != pending.inode
                 || status.st_size != pending.size) {
-                close(opened.value());
                 failures[index] = UpdateFailure::of(UpdateError::invalidPackage); // Swapped while we looked.
                 continue;
             }
-            // Read, not mapped: a file cut short under a mapping would stop the process.
-            const auto digest = Sha256::ofReading(opened.value(), status.st_size);
-            close(opened.value());
+            const auto digest = Sha256::ofFile(opened->get(), status.st_size);
             if (digest)
                 digests[index] = Sha256::text(digest.value());
             else
@@ -192,18 +187,15 @@ UpdateResult<BundleScan> BundleScan::of(const QString& root)
     const auto folder = ConfinedPath::openFolder(root);
     if (!folder)
         return folder.error();
-    const int hashingRoot = dup(folder.value());
-    if (hashingRoot < 0) {
-        const int error = errno;
-        close(folder.value());
-        return UpdateFailure::file(error);
-    }
+    // The walk lists through a descriptor of its own; the hashing opens files below `folder`.
+    FileDescriptor listing(fcntl(folder->descriptor(), F_DUPFD_CLOEXEC, 0));
+    if (!listing.valid())
+        return UpdateFailure::file(errno);
     BundleScan scan;
     Walk walk(scan);
-    auto failure = walk.folder(folder.value(), QString(), 0);
+    auto failure = walk.folder(std::move(listing), QString(), 0);
     if (!failure)
-        failure = hashFiles(hashingRoot, walk.files(), scan);
-    close(hashingRoot);
+        failure = hashFiles(folder.value(), walk.files(), scan);
     if (failure)
         return *failure;
     return scan;

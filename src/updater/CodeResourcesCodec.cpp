@@ -1,5 +1,6 @@
 #include "updater/CodeResourcesCodec.h"
 
+#include "platform/ConfinedFolder.h"
 #include "updater/Sha256.h"
 
 #include <QStringList>
@@ -82,13 +83,9 @@ std::optional<CodeEntry> entry(const Json& json)
 
 bool CodeResourcesCodec::isEntryPath(const QString& path)
 {
-    if (path.isEmpty() || path == QLatin1String(CodeResources::kPath) || path == QLatin1String(CodeResources::kSignaturePath))
+    if (path == QLatin1String(CodeResources::kPath) || path == QLatin1String(CodeResources::kSignaturePath))
         return false;
-    for (const QString& component : path.split(u'/')) {
-        if (component.isEmpty() || component == u"." || component == u"..")
-            return false;
-    }
-    return true;
+    return ConfinedFolder::isConfinedPath(path);
 }
 
 QByteArray CodeResourcesCodec::encode(const CodeResources& resources)

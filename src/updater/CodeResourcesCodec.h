@@ -17,9 +17,9 @@ public:
     static QByteArray encode(const CodeResources& resources);
     [[nodiscard]] static std::optional<CodeResources> decode(QByteArrayView document);
 
-    // A relative path of non-empty components, none of them "." or "..", that is not one of
-    // the two signature files.
-    static bool isEntryPath(const QString& path);
+    // A confined relative path (ConfinedFolder::isConfinedPath) that is not one of the two
+    // signature files.
+    [[nodiscard]] static bool isEntryPath(const QString& path);
 };
 
 }

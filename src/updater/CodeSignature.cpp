@@ -7,14 +7,12 @@
 #include "updater/SignedImage.h"
 #include "updater/UpdateRelease.h"
 
-#include <QFile>
+#include "platform/RegularFile.h"
+
 #include <QRegularExpression>
 
-#include <fcntl.h>
 #include <limits>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tessera {
 
@@ -70,10 +68,47 @@ bool hasExtension(X509* certificate, const QString& oid)
     return object && X509_get_ext_by_OBJ(certificate, object.get(), -1) >= 0;
 }
 
-// Verifies a detached CMS signature over `content` and builds its signer's chain to an anchor.
-std::optional<openssl::Certificates> verifiedChain(QByteArrayView content, QByteArrayView signature, STACK_OF(X509)* anchors)
+// The content of an image for OpenSSL, read through platform's bounded reader rather than a
+// mapping: an image cut short while it is verified then fails the check instead of stopping the
+// process.
+int readPiece(BIO* bio, char* buffer, int size)
 {
-    if (content.size() > std::numeric_limits<int>::max() || signature.size() > SignedImage::kLargestSignature)
+    auto* reader = static_cast<RegularFile::Reader*>(BIO_get_data(bio));
+    const auto count = reader->next(buffer, size);
+    if (std::holds_alternative<RegularFile::Error>(count))
+        return -1;
+    return int(std::get<qsizetype>(count));
+}
+
+long controlReader(BIO*, int command, long, void*)
+{
+    return command == BIO_CTRL_FLUSH ? 1 : 0;
+}
+
+openssl::Bio readerBio(RegularFile::Reader& reader)
+{
+    // Made once and kept for the life of the program, as OpenSSL's own methods are.
+    static BIO_METHOD* const method = [] {
+        BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "bounded file reader");
+        if (made && (!BIO_meth_set_read(made, readPiece) || !BIO_meth_set_ctrl(made, controlReader))) {
+            BIO_meth_free(made);
+            made = nullptr;
+        }
+        return made;
+    }();
+    openssl::Bio bio(method ? BIO_new(method) : nullptr);
+    if (bio) {
+        BIO_set_data(bio.get(), &reader);
+        BIO_set_init(bio.get(), 1);
+    }
+    return bio;
+}
+
+// Verifies a detached CMS signature over what `content` holds and builds its signer's chain to
+// an anchor.
+std::optional<openssl::Certificates> verifiedChain(BIO* content, QByteArrayView signature, STACK_OF(X509)* anchors)
+{
+    if (!content || signature.size() > SignedImage::kLargestSignature)
         return std::nullopt;
     const openssl::Bio signatureBio(BIO_new_mem_buf(signature.data(), int(signature.size())));
     const openssl::Cms cms(signatureBio ? d2i_CMS_bio(signatureBio.get(), nullptr) : nullptr);
@@ -81,9 +116,8 @@ std::optional<openssl::Certificates> verifiedChain(QByteArrayView content, QByte
         return std::nullopt;
     if (sk_CMS_SignerInfo_num(CMS_get0_SignerInfos(cms.get())) != 1)
         return std::nullopt;
-    const openssl::Bio contentBio(BIO_new_mem_buf(content.data(), int(content.size())));
     // The chain is checked below against the anchors alone, with our own rules for the leaf.
-    if (!contentBio || CMS_verify(cms.get(), nullptr, nullptr, contentBio.get(), nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1)
+    if (CMS_verify(cms.get(), nullptr, nullptr, content, nullptr, CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1)
         return std::nullopt;
     const openssl::BorrowedCertificates signers(CMS_get0_signers(cms.get()));
     if (!signers || sk_X509_num(signers.get()) != 1)
@@ -111,10 +145,10 @@ std::optional<Evidence> bundleEvidence(const QString& path, unsigned flags, STAC
         return std::nullopt;
     const auto resourcesText = ConfinedPath::read(folder.value(), QLatin1String(CodeResources::kPath), kLargestResources);
     const auto signature = ConfinedPath::read(folder.value(), QLatin1String(CodeResources::kSignaturePath), SignedImage::kLargestSignature);
-    close(folder.value());
-    if (!resourcesText || !signature)
+    if (!resourcesText || !signature || resourcesText->size() > std::numeric_limits<int>::max())
         return std::nullopt;
-    auto chain = verifiedChain(resourcesText.value(), signature.value(), anchors);
+    const openssl::Bio content(BIO_new_mem_buf(resourcesText->data(), int(resourcesText->size())));
+    auto chain = verifiedChain(content.get(), signature.value(), anchors);
     auto resources = CodeResourcesCodec::decode(resourcesText.value());
     if (!chain || !resources)
         return std::nullopt;
@@ -143,22 +177,21 @@ std::optional<Evidence> bundleEvidence(const QString& path, unsigned flags, STAC
 
 std::optional<Evidence> imageEvidence(const QString& path, STACK_OF(X509)* anchors)
 {
-    const int file = open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (file < 0)
-        return std::nullopt;
+    const auto opened = RegularFile::open(path, RegularFile::Links::refuse);
+    const auto* file = std::get_if<FileDescriptor>(&opened);
     struct stat status {};
-    std::optional<SignedImage> layout;
-    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= UpdateRelease::kLargestImage)
-        layout = SignedImage::read(file, status.st_size);
-    void* mapping = layout ? mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, file, 0) : MAP_FAILED;
-    close(file);
-    if (mapping == MAP_FAILED)
+    if (!file || fstat(file->get(), &status) != 0 || status.st_size > UpdateRelease::kLargestImage)
         return std::nullopt;
-    const char* bytes = static_cast<const char*>(mapping);
-    auto chain = verifiedChain(QByteArrayView(bytes, layout->payloadSize),
-                               QByteArrayView(bytes + layout->payloadSize, layout->signatureSize), anchors);
-    munmap(mapping, size_t(status.st_size));
-    if (!chain)
+    const auto layout = SignedImage::read(file->get(), status.st_size);
+    if (!layout)
+        return std::nullopt;
+    const auto signature = RegularFile::readAt(file->get(), layout->payloadSize, layout->signatureSize);
+    if (!std::holds_alternative<QByteArray>(signature))
+        return std::nullopt;
+    RegularFile::Reader payload(file->get(), layout->payloadSize, RegularFile::Beyond::unread);
+    const openssl::Bio content = readerBio(payload);
+    auto chain = verifiedChain(content.get(), std::get<QByteArray>(signature), anchors);
+    if (!chain || payload.total() != layout->payloadSize)
         return std::nullopt;
     return Evidence{std::move(*chain), std::nullopt};
 }
@@ -206,7 +239,6 @@ QByteArray CodeSignature::bundleAnchors(const QString& bundle)
     if (!folder)
         return {};
     const auto text = ConfinedPath::read(folder.value(), QStringLiteral("Contents/Resources/release-anchors.pem"), kLargestAnchors);
-    close(folder.value());
     return text ? text.value() : QByteArray();
 }
 

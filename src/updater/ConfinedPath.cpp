@@ -1,90 +1,52 @@
 #include "updater/ConfinedPath.h"
 
-#include <QFile>
-#include <QStringList>
-
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace tessera {
 
-namespace {
-
-// Links, FIFOs and the like are the package's fault; other errors are the file system's.
-UpdateFailure openFailure(int error)
+UpdateFailure ConfinedPath::failureOf(const RegularFile::Error& error)
 {
-    if (error == ELOOP || error == ENOTDIR || error == ENXIO)
-        return UpdateFailure::of(UpdateError::invalidPackage);
-    return UpdateFailure::file(error);
-}
-
-}
-
-UpdateResult<int> ConfinedPath::openFolder(const QString& path)
-{
-    const int folder = open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return openFailure(errno);
-    return folder;
-}
-
-UpdateResult<int> ConfinedPath::openFile(int root, const QString& relative)
-{
-    const QStringList components = relative.split(u'/');
-    int folder = dup(root);
-    if (folder < 0)
-        return UpdateFailure::file(errno);
-    for (qsizetype index = 0; index + 1 < components.size(); ++index) {
-        const int next = openat(folder, QFile::encodeName(components[index]).constData(),
-                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        const int error = errno;
-        close(folder);
-        if (next < 0)
-            return openFailure(error);
-        folder = next;
-    }
-    const int file = openat(folder, QFile::encodeName(components.last()).constData(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    const int error = errno;
-    close(folder);
-    if (file < 0)
-        return openFailure(error);
-    struct stat status {};
-    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(file);
+    if (error.failure != RegularFile::Failure::unreadable)
         return UpdateError::invalidPackage;
+    // Something that is no folder on the way, a pipe without a writer, or a path that is not
+    // confined: the package's fault as much as a link.
+    switch (error.code) {
+    case ENOTDIR:
+    case ENXIO:
+    case EINVAL:
+    case ELOOP:
+    case EXDEV:
+        return UpdateError::invalidPackage;
+    default:
+        return UpdateFailure::file(error.code);
     }
-    return file;
 }
 
-UpdateResult<QByteArray> ConfinedPath::read(int root, const QString& relative, qint64 limit)
+UpdateResult<ConfinedFolder> ConfinedPath::openFolder(const QString& path)
 {
-    const auto opened = openFile(root, relative);
-    if (!opened)
-        return opened.error();
-    const int file = opened.value();
-    struct stat status {};
-    if (fstat(file, &status) != 0 || status.st_size > limit) {
-        close(file);
-        return UpdateError::invalidPackage;
-    }
-    QByteArray content(qsizetype(status.st_size), Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < content.size()) {
-        const ssize_t count = ::read(file, content.data() + done, size_t(content.size() - done));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            const int readError = count < 0 ? errno : EIO;
-            close(file);
-            return UpdateFailure::file(readError);
-        }
-        done += count;
-    }
-    close(file);
-    return content;
+    auto folder = ConfinedFolder::openPlain(path);
+    if (const auto* error = std::get_if<RegularFile::Error>(&folder))
+        return failureOf(*error);
+    return std::get<ConfinedFolder>(std::move(folder));
+}
+
+UpdateResult<FileDescriptor> ConfinedPath::openFile(const ConfinedFolder& root, const QString& relative)
+{
+    auto file = root.openFile(relative);
+    if (const auto* error = std::get_if<RegularFile::Error>(&file))
+        return failureOf(*error);
+    return std::get<FileDescriptor>(std::move(file));
+}
+
+UpdateResult<QByteArray> ConfinedPath::read(const ConfinedFolder& root, const QString& relative, qint64 limit)
+{
+    const auto file = openFile(root, relative);
+    if (!file)
+        return file.error();
+    auto bytes = RegularFile::readAll(file->get(), limit);
+    if (const auto* error = std::get_if<RegularFile::Error>(&bytes))
+        return failureOf(*error);
+    return std::get<QByteArray>(std::move(bytes));
 }
 
 }

@@ -1,6 +1,8 @@
 #include "updater/FileTree.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
+#include "updater/ConfinedPath.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -25,15 +27,13 @@ using Descriptor = FileDescriptor;
 // The names in an open folder; the folder's own descriptor stays usable.
 UpdateResult<std::vector<QByteArray>> names(int folder)
 {
-    const int copy = dup(folder);
-    if (copy < 0)
+    Descriptor copy(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!copy.valid())
         return UpdateFailure::file(errno);
-    DIR* listing = fdopendir(copy);
-    if (!listing) {
-        const int error = errno;
-        close(copy);
-        return UpdateFailure::file(error);
-    }
+    DIR* listing = fdopendir(copy.get());
+    if (!listing)
+        return UpdateFailure::file(errno);
+    copy.release(); // The listing owns it now.
     rewinddir(listing);
     std::vector<QByteArray> result;
     errno = 0;
@@ -119,40 +119,57 @@ UpdateResult<void> emptyAt(const QByteArray& path, bool removeRoot)
     return {};
 }
 
+std::optional<UpdateFailure> writeAll(int to, QByteArrayView bytes)
+{
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t part = write(to, bytes.data() + written, size_t(bytes.size() - written));
+        if (part < 0 && errno == EINTR)
+            continue;
+        if (part < 0)
+            return UpdateFailure::file(errno);
+        written += part;
+    }
+    return std::nullopt;
+}
+
+// Copies the `size` bytes the source held when it was looked at; a file that has shrunk since
+// is an error, and what it may have grown by is not copied (the copy's signature check would
+// refuse it anyway).
 std::optional<UpdateFailure> copyData(int from, int to, off_t size)
 {
     off_t done = 0;
-    bool ranged = true;
-    std::vector<char> buffer;
     while (done < size) {
-        ssize_t count = 0;
-        if (ranged) {
-            count = copy_file_range(from, nullptr, to, nullptr, size_t(size - done), 0);
-            if (count < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-                ranged = false; // Some file systems cannot; plain reading always can.
-                continue;
-            }
-        } else {
-            if (buffer.empty())
-                buffer.resize(1 << 20);
-            count = read(from, buffer.data(), std::min(buffer.size(), size_t(size - done)));
-            for (ssize_t written = 0; count > 0 && written < count;) {
-                const ssize_t part = write(to, buffer.data() + written, size_t(count - written));
-                if (part < 0 && errno == EINTR)
-                    continue;
-                if (part < 0)
-                    return UpdateFailure::file(errno);
-                written += part;
-            }
-        }
+        const ssize_t count = copy_file_range(from, nullptr, to, nullptr, size_t(size - done), 0);
         if (count < 0 && errno == EINTR)
             continue;
+        if (count < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+            break; // Some file systems cannot; plain reading always can.
         if (count < 0)
             return UpdateFailure::file(errno);
         if (count == 0)
             return UpdateFailure::file(EIO); // The file shrank under us.
         done += count;
     }
+    if (done == size)
+        return std::nullopt;
+    if (done != 0)
+        return UpdateFailure::file(EIO); // A copy that stopped half-way is not resumed by hand.
+    std::optional<UpdateFailure> failure;
+    qint64 copied = 0;
+    const auto read = RegularFile::readPieces(
+        from, size,
+        [&](QByteArrayView piece) {
+            copied += piece.size();
+            failure = writeAll(to, piece);
+            return !failure;
+        },
+        RegularFile::Beyond::unread);
+    if (read)
+        return ConfinedPath::failureOf(*read);
+    if (failure)
+        return failure;
+    if (copied != size)
+        return UpdateFailure::file(EIO); // The file shrank under us.
     return std::nullopt;
 }
 

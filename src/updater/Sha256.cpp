@@ -1,12 +1,12 @@
 #include "updater/Sha256.h"
 
+#include "platform/RegularFile.h"
+#include "updater/ConfinedPath.h"
+
 #include <openssl/evp.h>
 
 #include <cerrno>
 #include <memory>
-#include <sys/mman.h>
-#include <unistd.h>
-#include <vector>
 
 namespace tessera {
 
@@ -18,28 +18,28 @@ struct ContextFree {
 
 }
 
-UpdateResult<Sha256::Digest> Sha256::ofReading(int descriptor, qint64 size)
+UpdateResult<Sha256::Digest> Sha256::ofFile(int descriptor, qint64 size)
 {
     std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
     if (!context || !EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr))
         return UpdateFailure::file(ENOMEM);
-    std::vector<unsigned char> buffer(1 << 16);
-    qint64 offset = 0;
-    while (offset < size) {
-        const size_t wanted = size_t(std::min<qint64>(qint64(buffer.size()), size - offset));
-        const ssize_t count = pread(descriptor, buffer.data(), wanted, offset);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0)
-            return UpdateFailure::file(errno);
-        if (count == 0)
-            return UpdateFailure::file(EIO); // The file shrank under us.
-        EVP_DigestUpdate(context.get(), buffer.data(), size_t(count));
-        offset += count;
-    }
+    qint64 hashed = 0;
+    bool digesting = true;
+    const auto failure = RegularFile::readPieces(descriptor, size, [&](QByteArrayView piece) {
+        hashed += piece.size();
+        digesting = EVP_DigestUpdate(context.get(), piece.data(), size_t(piece.size())) == 1;
+        return digesting;
+    });
+    if (failure)
+        return ConfinedPath::failureOf(*failure);
+    if (!digesting)
+        return UpdateFailure::file(ENOMEM);
+    if (hashed != size)
+        return UpdateError::invalidPackage; // Cut short while it was read.
     Digest digest{};
     unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest.data(), &length);
+    if (EVP_DigestFinal_ex(context.get(), digest.data(), &length) != 1)
+        return UpdateFailure::file(ENOMEM);
     return digest;
 }
 
@@ -48,20 +48,6 @@ Sha256::Digest Sha256::of(QByteArrayView bytes)
     Digest digest{};
     unsigned int length = 0;
     EVP_Digest(bytes.data(), size_t(bytes.size()), digest.data(), &length, EVP_sha256(), nullptr);
-    return digest;
-}
-
-UpdateResult<Sha256::Digest> Sha256::ofDescriptor(int descriptor, qint64 size)
-{
-    // Reading stands in where a mapping is refused (a file system without mmap, a size of zero).
-    if (size <= 0)
-        return ofReading(descriptor, 0);
-    // Populating maps the whole (bounded) file in one go instead of one fault per few pages.
-    void* mapping = mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
-    if (mapping == MAP_FAILED)
-        return ofReading(descriptor, size);
-    const Digest digest = of(QByteArrayView(static_cast<const char*>(mapping), size));
-    munmap(mapping, size_t(size));
     return digest;
 }
 

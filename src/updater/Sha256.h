@@ -15,11 +15,11 @@ public:
     using Digest = std::array<unsigned char, 32>;
 
     static Digest of(QByteArrayView bytes);
-    // Hashes the first `size` bytes of an open file through a read-only mapping, or by reading
-    // when the file cannot be mapped. Fails with the file error.
-    static UpdateResult<Digest> ofDescriptor(int descriptor, qint64 size);
-    // Hashes the first `size` bytes of an open file by reading it; a shorter file is an error.
-    static UpdateResult<Digest> ofReading(int descriptor, qint64 size);
+    // Hashes an open regular file of `size` bytes by reading it, never through a mapping: a file
+    // cut short under a mapping would stop the process. A file that holds other than `size`
+    // bytes by the end of the read (cut short, or grown) is `invalidPackage`; read errors pass
+    // through.
+    [[nodiscard]] static UpdateResult<Digest> ofFile(int descriptor, qint64 size);
 
     // Each byte as two lowercase hexadecimal digits, in digest order, without separators.
     static QString text(const Digest& digest);

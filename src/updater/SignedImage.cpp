@@ -1,8 +1,8 @@
 #include "updater/SignedImage.h"
 
-#include <QtEndian>
+#include "platform/RegularFile.h"
 
-#include <unistd.h>
+#include <QtEndian>
 
 namespace tessera {
 
@@ -27,9 +27,10 @@ std::optional<SignedImage> SignedImage::read(int descriptor, qint64 fileSize)
 {
     if (fileSize < kFooterSize)
         return std::nullopt;
-    char footer[kFooterSize];
-    if (pread(descriptor, footer, sizeof footer, fileSize - kFooterSize) != kFooterSize)
+    const auto bytes = RegularFile::readAt(descriptor, fileSize - kFooterSize, kFooterSize);
+    if (!std::holds_alternative<QByteArray>(bytes))
         return std::nullopt;
+    const char* footer = std::get<QByteArray>(bytes).constData();
     if (QByteArrayView(footer, sizeof kMagic) != QByteArrayView(kMagic, sizeof kMagic))
         return std::nullopt;
     const quint64 payload = qFromBigEndian<quint64>(footer + 8);

@@ -38,7 +38,6 @@ UpdateResult<QVariantMap> information(const QString& bundle)
     if (!folder)
         return folder.error();
     const auto bytes = ConfinedPath::read(folder.value(), QLatin1String(kInformation), PropertyList::kMaxBytes);
-    close(folder.value());
     if (!bytes)
         return bytes.error();
     auto parsed = PropertyList::parse(bytes.value());

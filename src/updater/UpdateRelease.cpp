@@ -1,21 +1,16 @@
 #include "updater/UpdateRelease.h"
 
-#include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
+#include "updater/ConfinedPath.h"
 #include "updater/Sha256.h"
 #include "updater/UpdateManifestCodec.h"
 
-#include <QFile>
-
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tessera {
 
 namespace {
-
-using Descriptor = FileDescriptor;
 
 bool acceptableImageSize(qint64 size, const std::optional<qint64>& expected)
 {
@@ -56,26 +51,20 @@ QUrl UpdateRelease::url(const QUrl& folder) const
 
 UpdateResult<void> UpdateRelease::checkBytes(const QString& path) const
 {
-    const QByteArray name = QFile::encodeName(path);
-    // Without O_NONBLOCK a FIFO would hold the open until a writer came.
-    const Descriptor file(open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) {
-        const int openError = errno;
-        struct stat link {};
-        if (lstat(name.constData(), &link) != 0)
-            return UpdateFailure::file(errno);
-        if (S_ISLNK(link.st_mode) || !S_ISREG(link.st_mode))
-            return UpdateError::invalidPackage;
-        return UpdateFailure::file(openError);
-    }
+    // Opened once, never through a link and without blocking on a FIFO; that same descriptor is
+    // checked and read.
+    const auto opened = RegularFile::open(path, RegularFile::Links::refuse);
+    if (const auto* error = std::get_if<RegularFile::Error>(&opened))
+        return ConfinedPath::failureOf(*error);
+    const FileDescriptor& file = std::get<FileDescriptor>(opened);
     struct stat status {};
     if (fstat(file.get(), &status) != 0)
         return UpdateFailure::file(errno);
-    if (!S_ISREG(status.st_mode) || !acceptableImageSize(status.st_size, size))
+    if (!acceptableImageSize(status.st_size, size))
         return UpdateError::invalidPackage;
     if (!sha256)
         return {};
-    const auto digest = Sha256::ofDescriptor(file.get(), status.st_size);
+    const auto digest = Sha256::ofFile(file.get(), status.st_size);
     if (!digest)
         return digest.error();
     if (Sha256::text(digest.value()) != *sha256)

@@ -44,8 +44,9 @@ struct UpdateRelease {
 
     // Checks a downloaded image: a regular file (never through a link), of a size within the
     // limit and equal to `size`, whose SHA-256 is `sha256`. The file is opened once, and that
-    // same descriptor is checked and hashed. Fails with `invalidPackage` or the file error.
-    UpdateResult<void> checkBytes(const QString& path) const;
+    // same descriptor is checked and read to be hashed, so a file cut short or grown meanwhile
+    // fails the check. Fails with `invalidPackage` or the file error.
+    [[nodiscard]] UpdateResult<void> checkBytes(const QString& path) const;
 
     bool operator==(const UpdateRelease&) const = default;
 };

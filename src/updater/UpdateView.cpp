@@ -30,6 +30,14 @@ QString versionText(const std::optional<UpdateVersion>& version, const QString& 
     return version ? version->description() : unknown;
 }
 
+// A label sets its paragraph by the text's first strong letter, so a right-to-left text that opens
+// with the product's Latin name would read left to right; a mark puts the paragraph the
+// language's way.
+QString directed(const QString& text, Language language)
+{
+    return language.isRTL() ? QChar(0x200F) + text : text;
+}
+
 // An en dash stands for a version nobody knows.
 const QString& kUnknownVersion()
 {
@@ -167,8 +175,8 @@ void UpdateView::rebuild()
     }
     const bool offersVersion
         = headline == Message::downloadingProduct || headline == Message::productReady || headline == Message::installing;
-    m_headline->setText(offersVersion ? language(headline, offered) : language(headline));
-    m_detail->setText(detail);
+    m_headline->setText(directed(offersVersion ? language(headline, offered) : language(headline), language));
+    m_detail->setText(directed(detail, language));
 
     // A button may be rebuilt away by its own click, so the old ones go once the event is over.
     if (m_releaseNotes) {

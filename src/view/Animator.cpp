@@ -2,41 +2,54 @@
 
 #include "view/Flipped.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QObject>
+
 #include <algorithm>
 #include <cassert>
 
 namespace tessera {
-
 namespace {
 
-Animator* scoped = nullptr;
+int depth(const QGraphicsItem* item)
+{
+    int result = 0;
+    for (const QGraphicsItem* parent = item->parentItem(); parent; parent = parent->parentItem())
+        ++result;
+    return result;
+}
 
 }
 
-Animator::Animator(Clock& clock) : m_clock(clock) {}
+// Runs the pending layouts before any widget paints, whichever comes first: the posted pass or
+// a paint that was already queued. As the context of the posted pass, it drops the pass when the
+// animator goes.
+class Animator::LayoutPass final : public QObject {
+public:
+    explicit LayoutPass(Animator& animator) : m_animator(animator)
+    {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_animator.m_layouts.empty())
+            m_animator.layoutMarked();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Animator& m_animator;
+};
+
+Animator::Animator(Clock& clock) : m_clock(clock), m_layoutPass(std::make_unique<LayoutPass>(*this)) {}
 
 Animator::~Animator()
 {
     assert(m_liveViews == 0 && "views must not outlive their animator");
-}
-
-Animator& Animator::shared()
-{
-    if (scoped)
-        return *scoped;
-    // Never destroyed: views may live until the very end of the program.
-    static Animator* const program = new Animator(Clock::system());
-    return *program;
-}
-
-Animator::Scope::Scope(Animator& animator) : m_previous(scoped)
-{
-    scoped = &animator;
-}
-
-Animator::Scope::~Scope()
-{
-    scoped = m_previous;
 }
 
 void Animator::beginGroup(double duration, TimingCurve curve, std::function<void()> completion)
@@ -110,6 +123,57 @@ void Animator::run(std::vector<Finished>& finished)
                 std::exchange(group->completion, {})();
         }
     }
+}
+
+void Animator::markForLayout(Flipped* view)
+{
+    m_layouts.push_back(view);
+    postLayoutPass();
+}
+
+void Animator::forgetLayout(Flipped* view)
+{
+    std::erase(m_layouts, view);
+}
+
+void Animator::postLayoutPass()
+{
+    if (m_layoutPosted || !QCoreApplication::instance())
+        return;
+    m_layoutPosted = true;
+    QMetaObject::invokeMethod(
+        m_layoutPass.get(),
+        [this] {
+            m_layoutPosted = false;
+            layoutMarked();
+        },
+        Qt::QueuedConnection);
+}
+
+void Animator::layoutMarked()
+{
+    layOutMarked(nullptr);
+}
+
+// Outermost views first, in rounds: views that a layout marks are laid out in the next round. A
+// view that marks itself again inside its own layout waits for the next pass.
+void Animator::layOutMarked(const Flipped* root)
+{
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<Flipped*> views;
+        for (Flipped* view : m_layouts)
+            if (!root || root->isAncestorOf(view))
+                views.push_back(view);
+        if (views.empty())
+            return;
+        std::stable_sort(views.begin(), views.end(),
+                         [](const Flipped* a, const Flipped* b) { return depth(a) < depth(b); });
+        for (Flipped* view : views)
+            if (std::find(m_layouts.begin(), m_layouts.end(), view) != m_layouts.end())
+                view->layOutOne();
+    }
+    postLayoutPass();
 }
 
 }

@@ -11,11 +11,18 @@ namespace tessera {
 
 class Flipped;
 
-// Drives the animations of views (Flipped::addAnimation and the animator proxies), modelled on
-// layers: code sets and reads model values, painting shows presentation values computed from the
-// running animations. A precise 16 ms ticker on the clock runs only while some view has an
-// animation; each tick shows the presentation values and ends finished animations. Completions
-// run once, from the tick that saw the end or, for a removal, from a zero-delay timer afterwards.
+// Drives the animations and the pending layouts of the views of one scene. Whoever owns a scene
+// owns its animator and hands it to the views it builds; a subview joins its parent's.
+//
+// Animations (Flipped::addAnimation and the animator proxies) are modelled on layers: code sets
+// and reads model values, painting shows presentation values computed from the running
+// animations. A precise 16 ms ticker on the clock runs only while some view has an animation;
+// each tick shows the presentation values and ends finished animations. Completions run once,
+// from the tick that saw the end or, for a removal, from a zero-delay timer afterwards.
+//
+// Layouts (Flipped::setNeedsLayout) run once before the next paint of any window, from the event
+// loop or at that paint, parents before children. Offscreen renders call `layoutMarked()` first.
+//
 // Main thread only; an animator outlives the views attached to it.
 class Animator {
 public:
@@ -25,22 +32,6 @@ public:
     ~Animator();
     Animator(const Animator&) = delete;
     Animator& operator=(const Animator&) = delete;
-
-    // The animator that views join when they are created: the program's, over the system clock,
-    // or the one of the innermost live Scope.
-    static Animator& shared();
-
-    // While alive, `shared()` answers the given animator (tests run views on a manual clock).
-    class Scope {
-    public:
-        explicit Scope(Animator& animator);
-        ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
-
-    private:
-        Animator* m_previous;
-    };
 
     Clock& clock() const { return m_clock; }
     double now() const { return m_clock.now(); }
@@ -57,6 +48,9 @@ public:
     // removed, and also when there were none.
     void beginGroup(double duration, TimingCurve curve, std::function<void()> completion);
     void endGroup();
+
+    // Runs every pending layout of this animator's views now.
+    void layoutMarked();
 
     // One open or closing group, shared by its animations.
     struct Group {
@@ -86,6 +80,13 @@ private:
     void defer(Finished finished);
     void run(std::vector<Finished>& finished);
     void flush();
+    void markForLayout(Flipped* view);
+    void forgetLayout(Flipped* view);
+    // Lays out the marked views inside `root` (all of them without one).
+    void layOutMarked(const Flipped* root);
+    void postLayoutPass();
+
+    class LayoutPass;
 
     Clock& m_clock;
     std::vector<Flipped*> m_views;
@@ -94,6 +95,10 @@ private:
     Clock::Timer m_ticker;
     Clock::Timer m_flush;
     int m_liveViews = 0;
+    std::vector<Flipped*> m_layouts;
+    // Posts the layout pass and runs it before a paint; its queued calls die with it.
+    std::unique_ptr<LayoutPass> m_layoutPass;
+    bool m_layoutPosted = false;
 };
 
 }

@@ -66,12 +66,12 @@ QSize fitted(QSize size, int limit)
 
 }
 
-Backdrop::Backdrop(QGraphicsItem* parent)
+Backdrop::Backdrop(Parent parent)
     : Backdrop(&Backdrop::bitmap, [](const QPointer<QScreen>& screen) { return Wallpaper::desktopPicture(screen); }, parent)
 {
 }
 
-Backdrop::Backdrop(Render render, DesktopPicture desktopPicture, QGraphicsItem* parent)
+Backdrop::Backdrop(Render render, DesktopPicture desktopPicture, Parent parent)
     : Flipped(parent)
     , m_render(std::move(render))
     , m_desktopPicture(std::move(desktopPicture))

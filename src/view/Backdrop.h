@@ -40,9 +40,9 @@ public:
     // What Debian's desktop packages install as the system's picture.
     static constexpr const char* kSystemPicture = "/usr/share/images/desktop-base/desktop-background";
 
-    explicit Backdrop(QGraphicsItem* parent = nullptr);
+    explicit Backdrop(Parent parent);
     // Tests give their own render and desktop.
-    Backdrop(Render render, DesktopPicture desktopPicture, QGraphicsItem* parent = nullptr);
+    Backdrop(Render render, DesktopPicture desktopPicture, Parent parent);
     ~Backdrop() override;
 
     // Re-colours the shade at once and starts a render when the picture request changed. Reads

@@ -1,6 +1,8 @@
 #include "Dots.h"
 
+#include "library/Library.h"
 #include "model/Language.h"
+#include "view/Board.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
@@ -10,7 +12,7 @@
 
 namespace tessera {
 
-Dots::Dots(QGraphicsItem* parent) : Flipped(parent)
+Dots::Dots(Parent parent) : Flipped(parent)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
 }
@@ -37,6 +39,11 @@ void Dots::update(int count, int page, const Language& language)
         button.label = language(Message::page, button.tag + 1);
     setNeedsLayout();
     setNeedsDisplay();
+}
+
+void Dots::update(const Board& board)
+{
+    update(int(board.pages().size()), board.page(), board.library().file().settings.language);
 }
 
 void Dots::layout()

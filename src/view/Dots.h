@@ -10,6 +10,7 @@
 
 namespace tessera {
 
+class Board;
 class Language;
 
 // The page indicator: one small white dot per page, the current one larger and opaque. A click on
@@ -29,7 +30,7 @@ public:
 
     static constexpr int kMaxButtons = 60;
 
-    explicit Dots(QGraphicsItem* parent = nullptr);
+    explicit Dots(Parent parent);
 
     std::function<void(int)> choose;
 
@@ -40,6 +41,8 @@ public:
 
     // Takes the number of pages, the current page and the language's direction and texts.
     void update(int count, int page, const Language& language);
+    // The same from a board: its pages, its page and its library's interface language.
+    void update(const Board& board);
     using Flipped::update;
 
     // The width of one dot's slot: the view's width shared among the pages, at most 19.

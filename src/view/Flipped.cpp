@@ -1,80 +1,21 @@
 #include "Flipped.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QMetaObject>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace tessera {
-namespace {
 
-struct LayoutQueue {
-    std::vector<Flipped*> views;
-    bool posted = false;
-};
+Flipped::Parent::Parent(Flipped* view) : m_animator(&view->driver()), m_item(view) {}
 
-LayoutQueue& layoutQueue()
-{
-    static LayoutQueue queue;
-    return queue;
-}
-
-int depth(const QGraphicsItem* item)
-{
-    int result = 0;
-    for (const QGraphicsItem* parent = item->parentItem(); parent; parent = parent->parentItem())
-        ++result;
-    return result;
-}
-
-// Runs pending layouts before any widget paints, whichever comes first: the posted pass or a
-// paint that was already queued.
-class LayoutBeforePaint final : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !layoutQueue().views.empty())
-            Flipped::layoutMarked();
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-void postLayoutPass()
-{
-    LayoutQueue& queue = layoutQueue();
-    QCoreApplication* application = QCoreApplication::instance();
-    if (queue.posted || !application)
-        return;
-    static LayoutBeforePaint* const filter = [application] {
-        auto* result = new LayoutBeforePaint;
-        result->setParent(application);
-        application->installEventFilter(result);
-        return result;
-    }();
-    Q_UNUSED(filter);
-    queue.posted = true;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [] {
-            layoutQueue().posted = false;
-            Flipped::layoutMarked();
-        },
-        Qt::QueuedConnection);
-}
-
-}
-
-Flipped::Flipped(QGraphicsItem* parent) : QGraphicsObject(parent), m_animator(&Animator::shared())
+Flipped::Flipped(Parent parent) : QGraphicsObject(parent.m_item), m_animator(parent.m_animator)
 {
     ++m_animator->m_liveViews;
 }
 
 Flipped::~Flipped()
 {
-    std::erase(layoutQueue().views, this);
+    m_animator->forgetLayout(this);
     if (!m_running.empty()) {
         for (Running& running : m_running)
             if (!running.over)
@@ -215,6 +156,12 @@ bool Flipped::hasAnimation(const QString& key) const
     return std::any_of(m_running.begin(), m_running.end(), [&](const Running& r) { return r.key == key; });
 }
 
+const Animation* Flipped::animation(const QString& key) const
+{
+    const auto found = std::find_if(m_running.begin(), m_running.end(), [&](const Running& r) { return r.key == key; });
+    return found == m_running.end() ? nullptr : &found->animation;
+}
+
 QStringList Flipped::animationKeys() const
 {
     QStringList keys;
@@ -294,49 +241,20 @@ void Flipped::setNeedsLayout()
     if (m_needsLayout)
         return;
     m_needsLayout = true;
-    layoutQueue().views.push_back(this);
-    postLayoutPass();
+    m_animator->markForLayout(this);
 }
 
 void Flipped::layoutNow()
 {
     layOutOne();
-    layOutMarked(this);
+    m_animator->layOutMarked(this);
 }
 
 void Flipped::layOutOne()
 {
     m_needsLayout = false;
-    std::erase(layoutQueue().views, this);
+    m_animator->forgetLayout(this);
     layout();
-}
-
-// Lays out the marked views inside `root` (all of them without one), outermost first, in
-// rounds: views that a layout marks are laid out in the next round. A view that marks itself
-// again inside its own layout waits for the next pass.
-void Flipped::layOutMarked(const Flipped* root)
-{
-    constexpr int kRounds = 8;
-    LayoutQueue& queue = layoutQueue();
-    for (int round = 0; round < kRounds; ++round) {
-        std::vector<Flipped*> views;
-        for (Flipped* view : queue.views)
-            if (!root || root->isAncestorOf(view))
-                views.push_back(view);
-        if (views.empty())
-            return;
-        std::stable_sort(views.begin(), views.end(),
-                         [](const Flipped* a, const Flipped* b) { return depth(a) < depth(b); });
-        for (Flipped* view : views)
-            if (std::find(queue.views.begin(), queue.views.end(), view) != queue.views.end())
-                view->layOutOne();
-    }
-    postLayoutPass();
-}
-
-void Flipped::layoutMarked()
-{
-    layOutMarked(nullptr);
 }
 
 }

@@ -19,10 +19,29 @@ namespace tessera {
 // from the value on screen; plain setters show the new value at once and remove that property's
 // earlier animator-proxy animation, leaving animations added under other keys alone.
 // Do not move an item through QGraphicsItem's own setPos, setOpacity or setTransform.
+//
+// Every view belongs to one Animator, the one of its scene's owner: a view made inside another
+// joins its parent's, a view at the top of a scene is handed its owner's.
 class Flipped : public QGraphicsObject {
 public:
-    explicit Flipped(QGraphicsItem* parent = nullptr);
+    // Where a new view goes: inside a parent view, or at the top with its owner's animator (and,
+    // optionally, inside a graphics item that is no view).
+    class Parent {
+    public:
+        Parent(Flipped* view);
+        Parent(Animator& animator, QGraphicsItem* item = nullptr) : m_animator(&animator), m_item(item) {}
+
+    private:
+        friend class Flipped;
+        Animator* m_animator;
+        QGraphicsItem* m_item;
+    };
+
+    explicit Flipped(Parent parent);
     ~Flipped() override;
+
+    // The animator that drives this view; Motion::animate groups changes on it.
+    Animator& driver() const { return *m_animator; }
 
     // The keys of the animator proxies' animations.
     static const QString& keyFor(LayerProperty property);
@@ -50,6 +69,8 @@ public:
     void removeAnimation(const QString& key);
     void removeAllAnimations();
     bool hasAnimation(const QString& key) const;
+    // The animation under `key`, or null.
+    const Animation* animation(const QString& key) const;
     bool hasAnimations() const { return !m_running.empty(); }
     QStringList animationKeys() const;
 
@@ -76,14 +97,13 @@ public:
 
     // Marks the view for layout: `layout()` runs once before the next paint of any window (from
     // the event loop, or at that paint), parents before children. Offscreen renders of a scene
-    // call `layoutMarked()` first.
+    // call the animator's `layoutMarked()` first.
     void setNeedsLayout();
     bool needsLayout() const { return m_needsLayout; }
     // Lays the view out at once, then every marked view inside it.
     void layoutNow();
-    // Runs every pending layout now.
-    static void layoutMarked();
-    void setNeedsDisplay() { update(); }
+    // Marks the view for drawing; views that keep a picture of themselves drop it here.
+    virtual void setNeedsDisplay() { update(); }
 
     QRectF boundingRect() const override { return bounds(); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -115,7 +135,6 @@ private:
     void show();
     void show(const LayerState& state);
     void layOutOne();
-    static void layOutMarked(const Flipped* root);
     double now() const;
 
     Animator* m_animator;

@@ -6,7 +6,7 @@
 
 namespace tessera {
 
-Glass::Glass(Style style, double radius, QGraphicsItem* parent)
+Glass::Glass(Style style, double radius, Parent parent)
     : Flipped(parent)
     , m_style(style)
     , m_radius(radius)

@@ -12,7 +12,7 @@ class Glass : public Flipped {
 public:
     enum class Style { regular, clear };
 
-    Glass(Style style, double radius, QGraphicsItem* parent = nullptr);
+    Glass(Style style, double radius, Parent parent);
 
     Style style() const { return m_style; }
     double cornerRadius() const { return m_radius; }

@@ -59,7 +59,7 @@ private:
     QRectF m_bounds;
 };
 
-GlassContent::GlassContent(QGraphicsItem* parent) : Flipped(parent), m_rim(new Rim(this)) {}
+GlassContent::GlassContent(Parent parent) : Flipped(parent), m_rim(new Rim(this)) {}
 
 void GlassContent::layout()
 {

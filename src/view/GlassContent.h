@@ -11,7 +11,7 @@ namespace tessera {
 // at layout, so a new radius shows at the next layout.
 class GlassContent : public Flipped {
 public:
-    explicit GlassContent(QGraphicsItem* parent = nullptr);
+    explicit GlassContent(Parent parent);
 
     double radius() const { return m_radius; }
     void setRadius(double radius) { m_radius = radius; }

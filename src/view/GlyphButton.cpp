@@ -4,7 +4,7 @@
 
 namespace tessera {
 
-GlyphButton::GlyphButton(const QString& symbol, double size, QGraphicsItem* parent)
+GlyphButton::GlyphButton(const QString& symbol, double size, Parent parent)
     : Flipped(parent)
     , m_image(symbol, size, QFont::Medium)
 {

@@ -11,7 +11,7 @@ namespace tessera {
 // when a press is released inside it. A name without a symbol shows nothing but still acts.
 class GlyphButton : public Flipped {
 public:
-    GlyphButton(const QString& symbol, double size, QGraphicsItem* parent = nullptr);
+    GlyphButton(const QString& symbol, double size, Parent parent);
 
     std::function<void()> actionBlock;
     // What assistive technology announces for the button; set by its owner.

@@ -46,9 +46,9 @@ const QEasingCurve& Motion::easingCurve()
     return curve;
 }
 
-void Motion::animate(double duration, const std::function<void()>& changes, std::function<void()> completion)
+void Motion::animate(Animator& animator, double duration, const std::function<void()>& changes,
+                     std::function<void()> completion)
 {
-    Animator& animator = Animator::shared();
     animator.beginGroup(isOn() ? duration : 0.0, ease(), std::move(completion));
     if (changes)
         changes();

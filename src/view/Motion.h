@@ -9,6 +9,7 @@
 
 namespace tessera {
 
+class Animator;
 class Flipped;
 
 // The one place that decides whether and how the launcher animates. Motion is on while it is
@@ -27,11 +28,12 @@ public:
     // The same curve for Qt's own animations (the panel's fade and zoom).
     static const QEasingCurve& easingCurve();
 
-    // Runs `changes` in an animation group lasting `duration` when motion is on and 0 otherwise,
-    // timed by `ease()`. Only changes through animator proxies animate. `completion` runs once every
-    // animation of the group has ended or been removed; a group without any still completes, soon
-    // after this call.
-    static void animate(double duration, const std::function<void()>& changes, std::function<void()> completion = {});
+    // Runs `changes` in an animation group of `animator` lasting `duration` when motion is on and
+    // 0 otherwise, timed by `ease()`. Only changes through animator proxies of that animator's
+    // views animate. `completion` runs once every animation of the group has ended or been
+    // removed; a group without any still completes, soon after this call.
+    static void animate(Animator& animator, double duration, const std::function<void()>& changes,
+                        std::function<void()> completion = {});
 
     // Replaces the view's "visibility" animation: when motion is on and `from` differs from `to`,
     // an opacity animation from `from` to `to` that fills forwards and is removed on completion

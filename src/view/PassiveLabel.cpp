@@ -15,7 +15,7 @@ constexpr double kPadding = 2;
 
 }
 
-PassiveLabel::PassiveLabel(QGraphicsItem* parent) : Flipped(parent), m_font(systemFont(13))
+PassiveLabel::PassiveLabel(Parent parent) : Flipped(parent), m_font(systemFont(13))
 {
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);

@@ -12,7 +12,7 @@ namespace tessera {
 // The text is drawn as plain text, never as rich text, elided at the end when too long.
 class PassiveLabel : public Flipped {
 public:
-    explicit PassiveLabel(QGraphicsItem* parent = nullptr);
+    explicit PassiveLabel(Parent parent);
 
     const QString& text() const { return m_text; }
     void setText(const QString& text);

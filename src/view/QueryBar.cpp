@@ -90,7 +90,7 @@ private:
     bool m_composing = false;
 };
 
-QueryBar::QueryBar(QGraphicsItem* parent)
+QueryBar::QueryBar(Parent parent)
     : Flipped(parent)
     , m_glass(new Glass(Glass::Style::regular, kGlassRadius, this))
     , m_field(new QGraphicsProxyWidget(m_glass->content()))

@@ -37,7 +37,7 @@ public:
         bool operator==(const Frames&) const = default;
     };
 
-    explicit QueryBar(QGraphicsItem* parent = nullptr);
+    explicit QueryBar(Parent parent);
 
     // Called with the field's text after every edit by the user; never for a reset made silently.
     std::function<void(const QString&)> changed;

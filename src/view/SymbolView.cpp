@@ -2,7 +2,7 @@
 
 namespace tessera {
 
-SymbolView::SymbolView(QGraphicsItem* parent) : Flipped(parent)
+SymbolView::SymbolView(Parent parent) : Flipped(parent)
 {
     setAcceptedMouseButtons(Qt::NoButton);
 }

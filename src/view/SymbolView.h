@@ -8,7 +8,7 @@ namespace tessera {
 // An image view that shows a white symbol, tinted by opacity, centred and shrunk to fit.
 class SymbolView : public Flipped {
 public:
-    explicit SymbolView(QGraphicsItem* parent = nullptr);
+    explicit SymbolView(Parent parent);
 
     const SymbolImage& image() const { return m_image; }
     void setImage(SymbolImage image);

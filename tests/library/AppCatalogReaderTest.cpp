@@ -1,6 +1,7 @@
 #include "Fixtures.h"
 
 #include "library/AppCatalog.h"
+#include "platform/ConfinedFolder.h"
 #include "platform/PropertyList.h"
 #include "support/QtPrinting.h"
 
@@ -190,6 +191,18 @@ TEST(BundleReader, TakesTheInformationListInEitherFormatUpToItsSizeLimit)
     fixtures.file("a/Padded.app/Contents/Info.plist", bytes + ' ');
     EXPECT_FALSE(readScanned(fixtures, padded));
 
+    // Integers above the signed range are valid in either format, even in a key no one reads.
+    for (const auto format : {tessera::samples::PlistFormat::xml, tessera::samples::PlistFormat::binary}) {
+        const QString name = format == tessera::samples::PlistFormat::xml ? "Xml" : "Binary";
+        const auto inFormat = [format](SampleBundle& bundle) { bundle.infoFormat = format; };
+        const QUrl large = fixtures.app("a/Large" + name + ".app", {{"UnusedCounter", QVariant((quint64(1) << 63) + 44)}}, inFormat);
+        EXPECT_TRUE(readScanned(fixtures, large)) << name.toStdString();
+        // A number's truth is whether it is zero, above the signed range too.
+        const QUrl agent = fixtures.app("a/Agent" + name + ".app", {{"LSBackgroundOnly", QVariant(quint64(1) << 63)}}, inFormat);
+        EXPECT_FALSE(readScanned(fixtures, agent)) << name.toStdString();
+        EXPECT_TRUE(readExplicitly(fixtures, agent)) << name.toStdString();
+    }
+
     const QUrl broken = fixtures.app("a/Broken.app");
     fixtures.file("a/Broken.app/Contents/Info.plist", "<plist><dict><key>CFBundleExecutable</key></dict></plist>");
     EXPECT_FALSE(readScanned(fixtures, broken));
@@ -354,4 +367,114 @@ TEST(BundleReader, DerivesCategoryStoreGameUtilityPriorityVersionAndDates)
     EXPECT_DOUBLE_EQ(read->copy.modified, 1'600'000'000.5);
     EXPECT_GT(read->added, 0);
     EXPECT_EQ(read->copy.url, dated);
+}
+
+TEST(BundleReader, FollowsLinksThatStayInsideTheBundleOnly)
+{
+    Fixtures fixtures;
+    fixtures.file("outside.plist", tessera::samples::encodePlist({{"CFBundleExecutable", QStringLiteral("Out")}},
+                                                                tessera::samples::PlistFormat::xml));
+    const auto named = [](SampleBundle& bundle) { bundle.localizations = {{"en", {{"CFBundleDisplayName", "Linked Name"}}}}; };
+    // Moves a file of the bundle elsewhere in it (or drops it) and puts a link in its place.
+    const auto relink = [&](const QString& bundle, const QString& file, const QString& target, const QString& movedTo = {}) {
+        const QString at = bundle + u'/' + file;
+        if (!movedTo.isEmpty()) {
+            QDir().mkpath(QFileInfo(fixtures.path(bundle + u'/' + movedTo)).absolutePath());
+            QFile::rename(fixtures.path(at), fixtures.path(bundle + u'/' + movedTo));
+        }
+        fixtures.link(at, target);
+    };
+    // A wrapped bundle in its usual layout: WrappedBundle -> Wrapper/<name>.app, which holds the
+    // list, the executable and the string tables.
+    const auto wrapped = [&](const QString& bundle, const QString& target) {
+        const QString inner = bundle + QStringLiteral("/Wrapper/Inner.app");
+        fixtures.file(inner + QStringLiteral("/Info.plist"),
+                      tessera::samples::encodePlist({{"CFBundleExecutable", QStringLiteral("Inner")},
+                                                     {"CFBundleIdentifier", QStringLiteral("com.example.wrapped")}},
+                                                    tessera::samples::PlistFormat::binary));
+        QFile::setPermissions(fixtures.file(inner + QStringLiteral("/Inner"), "#!/bin/sh\n"), QFile::ReadOwner | QFile::ExeOwner);
+        fixtures.file(inner + QStringLiteral("/en.lproj/InfoPlist.strings"), "\"CFBundleDisplayName\" = \"Linked Name\";\n");
+        fixtures.link(bundle + QStringLiteral("/WrappedBundle"), target);
+        return fixtures.url(bundle);
+    };
+
+    struct Case {
+        const char* what;
+        std::function<QUrl()> make;
+        bool read;
+        bool named; // the English name of the string table came through
+    };
+    int made = 0;
+    const auto bundle = [&] { return QStringLiteral("links/Case%1.app").arg(made++); };
+    const auto with = [&](const std::function<void(const QString&)>& change) {
+        return [&, change] {
+            const QString path = bundle();
+            const QUrl url = fixtures.app(path, {}, named);
+            change(path);
+            return url;
+        };
+    };
+    const Case cases[] = {
+        {"list linked inside", with([&](const QString& b) { relink(b, "Contents/Info.plist", "Shared/Info.plist", "Contents/Shared/Info.plist"); }), true, true},
+        {"executable linked inside", with([&](const QString& b) {
+             const QString name = QFileInfo(b).completeBaseName();
+             relink(b, "Contents/MacOS/" + name, "../Helpers/" + name, "Contents/Helpers/" + name);
+         }), true, true},
+        {"string table linked inside", with([&](const QString& b) {
+             relink(b, "Contents/Resources/en.lproj/InfoPlist.strings", "../Base.lproj/InfoPlist.strings",
+                    "Contents/Resources/Base.lproj/InfoPlist.strings");
+         }), true, true},
+        {"contents linked inside", with([&](const QString& b) { relink(b, "Contents", "Versions/A", "Versions/A"); }), true, true},
+        {"wrapped bundle", [&] { const QString b = bundle(); return wrapped(b, "Wrapper/Inner.app"); }, true, true},
+        {"list linked out", with([&](const QString& b) { relink(b, "Contents/Info.plist", "../../../outside.plist"); }), false, false},
+        {"list linked by an absolute path", with([&](const QString& b) {
+             relink(b, "Contents/Info.plist", fixtures.path(b + "/Contents/Shared/Info.plist"), "Contents/Shared/Info.plist");
+         }), false, false},
+        {"list linked to a FIFO", with([&](const QString& b) { fixtures.pipe(b + "/Contents/Pipe"); relink(b, "Contents/Info.plist", "Pipe"); }), false, false},
+        {"list linked to /dev/zero", with([&](const QString& b) { relink(b, "Contents/Info.plist", "/dev/zero"); }), false, false},
+        {"list linked up to /dev/zero", with([&](const QString& b) {
+             relink(b, "Contents/Info.plist", "../../../../../../../../../../../../../../dev/zero");
+         }), false, false},
+        {"list linked to itself", with([&](const QString& b) { relink(b, "Contents/Info.plist", "Info.plist"); }), false, false},
+        {"executable linked out", with([&](const QString& b) {
+             relink(b, "Contents/MacOS/" + QFileInfo(b).completeBaseName(), "../../../../../../../../../../../../../../bin/sh");
+         }), false, false},
+        {"executable linked to /dev/zero", with([&](const QString& b) {
+             relink(b, "Contents/MacOS/" + QFileInfo(b).completeBaseName(), "/dev/zero");
+         }), false, false},
+        {"wrapped bundle linked out", [&] {
+             wrapped(QStringLiteral("links/Elsewhere.app"), "Wrapper/Inner.app");
+             const QString b = bundle();
+             fixtures.folder(b);
+             fixtures.link(b + "/WrappedBundle", "../Elsewhere.app/Wrapper/Inner.app");
+             return fixtures.url(b);
+         }, false, false},
+        {"string table linked to a FIFO", with([&](const QString& b) {
+             fixtures.pipe(b + "/Contents/Resources/Pipe");
+             relink(b, "Contents/Resources/en.lproj/InfoPlist.strings", "../Pipe");
+         }), true, false},
+        {"string table linked to /dev/zero", with([&](const QString& b) {
+             relink(b, "Contents/Resources/en.lproj/InfoPlist.strings", "/dev/zero");
+         }), true, false},
+        {"string table linked out", with([&](const QString& b) {
+             fixtures.file("outside.strings", "\"CFBundleDisplayName\" = \"Linked Name\";\n");
+             relink(b, "Contents/Resources/en.lproj/InfoPlist.strings", "../../../../../outside.strings");
+         }), true, false},
+    };
+    std::vector<std::pair<const Case*, QUrl>> bundles;
+    for (const Case& c : cases)
+        bundles.emplace_back(&c, c.make());
+    // The kernel confines the lookups where it can, and a walk of our own does where it cannot.
+    for (const bool walk : {false, true}) {
+        tessera::ConfinedFolder::forceComponentWalk(walk);
+        for (const auto& [c, url] : bundles) {
+            SCOPED_TRACE(std::string(c->what) + (walk ? ", walked" : ""));
+            const auto read = readScanned(fixtures, url);
+            ASSERT_EQ(read.has_value(), c->read);
+            if (read) {
+                EXPECT_EQ(read->localizedNames.value(Language::english), c->named ? "Linked Name" : "");
+            }
+        }
+    }
+    tessera::ConfinedFolder::forceComponentWalk(false);
 }

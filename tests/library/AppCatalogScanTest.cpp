@@ -251,3 +251,15 @@ TEST(CatalogScan, RunsAsABackgroundTaskEvenWhenThePoolHasOneWorker)
     pool->setMaxThreadCount(workers);
     EXPECT_EQ(task.result().entries.size(), 20);
 }
+
+TEST(CatalogScan, CataloguesBundlesWithIntegersAboveTheSignedRangeInEitherFormat)
+{
+    Fixtures fixtures;
+    const QVariantMap large = {{"UnusedCounter", QVariant((quint64(1) << 63) + 44)}};
+    fixtures.app("Applications/Wide.app", large);
+    fixtures.app("Applications/WideBinary.app", large,
+                 [](SampleBundle& bundle) { bundle.infoFormat = tessera::samples::PlistFormat::binary; });
+    const ScanResult result = scan(fixtures);
+    EXPECT_TRUE(result.entries.contains("com.example.wide"));
+    EXPECT_TRUE(result.entries.contains("com.example.widebinary"));
+}

@@ -108,7 +108,7 @@ TEST(BundleIcon, FindsTheFileTheInformationKeysName)
     EXPECT_FALSE(BundleIcon::read(folder.path() + "/Missing.app", kPixels));
 }
 
-TEST(BundleIcon, RefusesAnIconFileThatIsALink)
+TEST(BundleIcon, FollowsIconLinksOnlyInsideTheBundle)
 {
     QTemporaryDir folder;
     const QString outside = folder.path() + "/outside.icns";
@@ -116,6 +116,17 @@ TEST(BundleIcon, RefusesAnIconFileThatIsALink)
     const QString bundle = makeBundle(folder.path(), "Linked", {{"CFBundleIconFile", "AppIcon"}});
     ASSERT_TRUE(QFile::link(outside, bundle + "/Contents/Resources/AppIcon.icns"));
     EXPECT_FALSE(BundleIcon::read(bundle, kPixels));
+
+    const QString inside = makeBundle(folder.path(), "Inside", {{"CFBundleIconFile", "AppIcon"}}, {{"Shared/AppIcon.icns", icnsBytes({{"ic08", pngBytes(256, Qt::green)}})}});
+    ASSERT_TRUE(QFile::link("Shared/AppIcon.icns", inside + "/Contents/Resources/AppIcon.icns"));
+    const auto image = BundleIcon::read(inside, kPixels);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(centreColour(*image), QColor(Qt::green));
+    for (const char* target : {"../../../outside.icns", "/dev/zero"}) {
+        QFile::remove(inside + "/Contents/Resources/AppIcon.icns");
+        ASSERT_TRUE(QFile::link(target, inside + "/Contents/Resources/AppIcon.icns"));
+        EXPECT_FALSE(BundleIcon::read(inside, kPixels)) << target;
+    }
 }
 
 TEST(BundleIcon, GenericIconFillsTheSquare)

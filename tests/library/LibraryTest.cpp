@@ -72,7 +72,7 @@ protected:
         for (const QString& name : names)
             app(name);
         auto library = make();
-        library->refresh(false);
+        library->refresh(Library::Refresh::automatic);
         finishScan(*library);
         m_clock.advance(Library::kSaveDelay);
         return library;
@@ -102,7 +102,7 @@ TEST_F(LibraryTest, FirstStartWithoutAFolderScansLaysOutAndSavesLater)
     EXPECT_FALSE(library->file().initialized);
     QSignalSpy readySpy(library.get(), &Library::readyChanged);
 
-    library->refresh(false);
+    library->refresh(Library::Refresh::automatic);
     EXPECT_TRUE(library->scanning());
     finishScan(*library);
 
@@ -136,7 +136,7 @@ TEST_F(LibraryTest, StartWithAGoodFileKeepsItAndWritesNothingNew)
 
     auto library = make();
     EXPECT_EQ(library->file(), stored);
-    library->refresh(false);
+    library->refresh(Library::Refresh::automatic);
     finishScan(*library);
     m_clock.advance(Library::kSaveDelay);
     EXPECT_EQ(aliasOf(*library, QStringLiteral("com.example.alpha")), QStringLiteral("Mine"));
@@ -175,18 +175,18 @@ TEST_F(LibraryTest, NonManualRefreshesAreRefusedFor2sAfterAScan)
 {
     auto library = readyLibrary({QStringLiteral("Alpha")});
     m_clock.advance(1.0); // 1.2 s after the scan, with the save delay
-    library->refresh(false);
+    library->refresh(Library::Refresh::automatic);
     EXPECT_FALSE(library->scanning());
-    library->refresh(true);
+    library->refresh(Library::Refresh::manual);
     EXPECT_TRUE(library->scanning());
     finishScan(*library);
 
     m_clock.advance(1.9);
-    library->refresh(false);
+    library->refresh(Library::Refresh::automatic);
     EXPECT_FALSE(library->scanning());
     m_clock.advance(0.2);
     const int changes = m_changes;
-    library->refresh(false);
+    library->refresh(Library::Refresh::automatic);
     EXPECT_TRUE(library->scanning());
     finishScan(*library);
     // A scan that is not manual and finds the same catalog is not applied at all.
@@ -205,7 +205,7 @@ TEST_F(LibraryTest, AScanBringsTheStoredPageIntoRange)
         }
         ASSERT_EQ(Persistence(storage()).read().file.page, stored);
         auto library = make();
-        library->refresh(false);
+        library->refresh(Library::Refresh::automatic);
         finishScan(*library);
         EXPECT_EQ(library->file().page, 0) << stored;
     }
@@ -214,10 +214,10 @@ TEST_F(LibraryTest, AScanBringsTheStoredPageIntoRange)
 TEST_F(LibraryTest, RefreshesDuringAScanLeadToOneMoreScanLater)
 {
     auto library = readyLibrary({QStringLiteral("Alpha")});
-    library->refresh(true);
-    library->refresh(true);
-    library->refresh(false);
-    library->refresh(true);
+    library->refresh(Library::Refresh::manual);
+    library->refresh(Library::Refresh::manual);
+    library->refresh(Library::Refresh::automatic);
+    library->refresh(Library::Refresh::manual);
     finishScan(*library);
     QSignalSpy scans(library.get(), &Library::scanningChanged);
     m_clock.advance(0.74);
@@ -355,7 +355,7 @@ TEST_F(LibraryTest, RenameTrimsAndCutsTo80Characters)
 TEST_F(LibraryTest, AScanWithApplicationsClearsTheNoApplicationsError)
 {
     auto library = make();
-    library->refresh(false);
+    library->refresh(Library::Refresh::automatic);
     finishScan(*library);
     EXPECT_TRUE(library->ready());
     EXPECT_EQ(library->error(), kEnglish(Message::unavailable));
@@ -365,7 +365,7 @@ TEST_F(LibraryTest, AScanWithApplicationsClearsTheNoApplicationsError)
     EXPECT_FALSE(QFileInfo::exists(libraryPath()));
 
     app(QStringLiteral("Alpha"));
-    library->refresh(true);
+    library->refresh(Library::Refresh::manual);
     finishScan(*library);
     EXPECT_FALSE(library->error());
     EXPECT_TRUE(library->file().initialized);
@@ -425,7 +425,7 @@ TEST_F(LibraryTest, ChangingTheSourcesDuringAScanDropsItsResult)
 {
     auto library = readyLibrary({QStringLiteral("Alpha")});
     const QUrl extra = m_fixtures.app(QStringLiteral("Elsewhere/Extra.app"));
-    library->refresh(true);
+    library->refresh(Library::Refresh::manual);
     library->configure([&](Preferences& p) { p.customSources = {extra}; });
     EXPECT_EQ(m_preferences, 1);
     finishScan(*library);
@@ -567,7 +567,7 @@ TEST_F(LibraryTest, TheFirstLoadTakesTheLegacyGridAndResetCanReturnToIt)
     setup.clock = &m_clock;
     setup.legacyDatabase = writeLegacyDatabase(m_fixtures.path(QStringLiteral("legacy.db")));
     Library library(std::move(setup));
-    library.refresh(false);
+    library.refresh(Library::Refresh::automatic);
     finishScan(library);
 
     const QList<QString> legacyOrder = {QStringLiteral("com.example.beta"), QStringLiteral("com.example.alpha")};
@@ -578,13 +578,52 @@ TEST_F(LibraryTest, TheFirstLoadTakesTheLegacyGridAndResetCanReturnToIt)
 
     library.arrange(Arrangement::alphabetic);
     EXPECT_EQ(library.file().layout.grid.apps().first(), QStringLiteral("com.example.alpha"));
-    library.reset(true);
+    library.reset(Library::Reset::toLegacy);
     EXPECT_EQ(library.file().layout.grid.apps(), legacyOrder);
     EXPECT_EQ(library.file().imported, 2);
+    library.reset(Library::Reset::toDefaults);
+    EXPECT_EQ(library.file().layout.grid.apps(), (QList<QString>{QStringLiteral("com.example.alpha"), QStringLiteral("com.example.beta")}));
+    library.reset(Library::Reset::toLegacy);
+    EXPECT_EQ(library.file().layout.grid.apps(), legacyOrder);
 
     const QList<Tile> found = library.find(QStringLiteral("alp"));
     ASSERT_FALSE(found.isEmpty());
     EXPECT_EQ(found.first().id, QStringLiteral("com.example.alpha"));
+}
+
+TEST_F(LibraryTest, AScanOfItsOwnGivesTheCatalogAndTheClockGivesTheDates)
+{
+    // A catalog no folder walk could give here: a system application beside one of the user's.
+    Catalog catalog;
+    for (const auto& [id, path] : {std::pair{QStringLiteral("com.apple.clock"), QStringLiteral("/System/Applications/Clock.app")},
+                                   std::pair{QStringLiteral("com.example.alpha"), QStringLiteral("/Applications/Alpha.app")}}) {
+        AppEntry entry;
+        entry.id = id;
+        entry.name = QFileInfo(path).baseName();
+        entry.copies = {AppCopy{QUrl::fromLocalFile(path), QStringLiteral("1.0"), 1'700'000'000}};
+        catalog.insert(id, entry);
+    }
+    Library::Setup setup;
+    setup.storage = storage();
+    setup.clock = &m_clock;
+    setup.legacyDatabase = std::nullopt;
+    int scans = 0;
+    setup.scan = [catalog, &scans](const QList<QUrl>&, const QList<QUrl>&, AppCatalog::Keychain, Language,
+                                   const AppCatalog::Places&) {
+        ++scans; // the library waits for the scan before it reads this again
+        return ScanResult{catalog, {}, {}};
+    };
+    Library library(std::move(setup));
+    library.refresh(Library::Refresh::automatic);
+    finishScan(library);
+    EXPECT_EQ(scans, 1);
+    ASSERT_TRUE(library.ready());
+    EXPECT_EQ(library.catalog(), catalog);
+    EXPECT_TRUE(library.catalog().value(QStringLiteral("com.apple.clock")).isSystem());
+
+    m_clock.advance(12.5);
+    library.track(QStringLiteral("com.example.alpha"));
+    EXPECT_DOUBLE_EQ(library.file().activity.value(QStringLiteral("com.example.alpha")).last, m_clock.wallTime());
 }
 
 }

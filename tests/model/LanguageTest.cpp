@@ -5,6 +5,8 @@
 
 #include "support/QtPrinting.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,6 +119,19 @@ TEST(TextFormat, PercentagesAreWholeInTheLocalesForm)
     };
     for (const auto& row : cases)
         EXPECT_EQ(TextFormat::percent(row.fraction, row.locale), QString::fromUtf8(row.expected)) << row.locale << " " << row.fraction;
+}
+
+TEST(TextFormat, RelativeDatesNameTodayAndYesterdayInTheLocalesWords)
+{
+    const double now = double(QDateTime::currentSecsSinceEpoch());
+    EXPECT_TRUE(TextFormat::relativeDateTime(now, "en-US").startsWith("today")) << TextFormat::relativeDateTime(now, "en-US").toStdString();
+    EXPECT_TRUE(TextFormat::relativeDateTime(now - 86400, "en-US").startsWith("yesterday"));
+    EXPECT_TRUE(TextFormat::relativeDateTime(now, "zh-Hans").startsWith(QString::fromUtf8("今天")));
+    EXPECT_TRUE(TextFormat::relativeDateTime(now, "ar").startsWith(QString::fromUtf8("اليوم")));
+    // Further back the short date itself, with a time.
+    const QString old = TextFormat::relativeDateTime(0, "en-US");
+    EXPECT_TRUE(old.contains("70")) << old.toStdString();
+    EXPECT_TRUE(old.contains(':')) << old.toStdString();
 }
 
 TEST(TextFormat, SubstitutesPlaceholdersWithoutReadingArguments)

@@ -14,6 +14,8 @@ TEST(Message, KeysRoundTripAndAreCaseSensitive)
     EXPECT_EQ(rawValue(Message::general), "general");
     EXPECT_EQ(static_cast<int>(Message::general), 136);
     EXPECT_EQ(rawValue(Message::whatsNew), "whatsNew");
+    EXPECT_EQ(rawValue(Message::layoutFiles), "layoutFiles");
+    EXPECT_EQ(static_cast<int>(Message::layoutFiles), kMessageCount - 1);
     EXPECT_EQ(messageFromRawValue(u"games"), Message::games);
     EXPECT_EQ(messageFromRawValue(u"Games"), std::nullopt);
     EXPECT_EQ(messageFromRawValue(u""), std::nullopt);

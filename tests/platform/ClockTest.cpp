@@ -2,6 +2,7 @@
 #include "platform/ManualClock.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -116,6 +117,19 @@ TEST(SystemClock, TimeMovesForwardAndTimersFireFromTheEventLoop)
     QTest::qWait(30);
     EXPECT_EQ(once, 1);
     EXPECT_EQ(repeated, 3);
+}
+
+TEST(WallTime, TheManualOneMovesWithAdvanceAndTheSystemOneIsTheCalendar)
+{
+    ManualClock fixed(10);
+    EXPECT_EQ(fixed.wallTime(), ManualClock::kWallStart);
+    ManualClock clock(10, 1'700'000'000.0);
+    clock.advance(2.5);
+    EXPECT_DOUBLE_EQ(clock.wallTime(), 1'700'000'002.5);
+    EXPECT_DOUBLE_EQ(clock.now(), 12.5);
+
+    const double calendar = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    EXPECT_NEAR(Clock::system().wallTime(), calendar, 1.0);
 }
 
 TEST(SystemClock, ACancelledTimerNeverFires)

@@ -3,6 +3,8 @@
 #include <QtEndian>
 
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
@@ -218,23 +220,34 @@ TEST(PropertyList, RefusesMalformedBinaryLists)
         EXPECT_FALSE(PropertyList::parse(bytes)) << what;
 }
 
-TEST(PropertyList, NeverEntersNestedBinaryContainers)
+TEST(PropertyList, ChecksSharedContainersOnceAndBoundsTheirDepth)
 {
-    // Each array holds the next one twice: expanded, depth 60 would be 2^60 objects; and
-    // a chain of 200,000 arrays would take any recursive reader down.
-    BinaryList shared;
-    shared.add(dictionaryOf({{1, 2}, {3, 4}}));
-    shared.add("\x51s");
-    shared.add(QByteArray(1, '\xA2') + BinaryList::reference(4) + BinaryList::reference(4));
-    shared.add("\x51" "d");
-    const int kDepth = 200000;
-    for (int i = 0; i < kDepth; ++i)
-        shared.add(i < 60 ? QByteArray(1, '\xA2') + BinaryList::reference(5 + i) + BinaryList::reference(5 + i)
-                          : QByteArray(1, '\xA1') + BinaryList::reference(5 + i));
-    shared.add("\xA0");
-    const auto parsed = PropertyList::parse(shared.bytes());
+    // Each array holds the next one twice: expanded, depth 60 would be 2^60 objects, while each
+    // is checked once. Below them a chain of arrays `depth` deep.
+    const auto chained = [](int depth) {
+        BinaryList shared;
+        shared.add(dictionaryOf({{1, 2}, {3, 4}}));
+        shared.add("\x51s");
+        shared.add(QByteArray(1, '\xA2') + BinaryList::reference(4) + BinaryList::reference(4));
+        shared.add("\x51" "d");
+        for (int i = 0; i < depth; ++i)
+            shared.add(i < 60 ? QByteArray(1, '\xA2') + BinaryList::reference(5 + i) + BinaryList::reference(5 + i)
+                              : QByteArray(1, '\xA1') + BinaryList::reference(5 + i));
+        shared.add("\xA0");
+        return shared.bytes();
+    };
+    const auto parsed = PropertyList::parse(chained(500));
     ASSERT_TRUE(parsed);
     EXPECT_TRUE(parsed->isEmpty());
+    // 200,000 levels would take a recursive reader down; the bound refuses them at once.
+    EXPECT_FALSE(PropertyList::parse(chained(200000)));
+
+    // The XML form has the same bound.
+    const auto nested = [](int depth) {
+        return plist("<dict><key>k</key>" + QByteArray("<array>").repeated(depth) + QByteArray("</array>").repeated(depth) + "</dict>");
+    };
+    EXPECT_TRUE(PropertyList::parse(nested(500)));
+    EXPECT_FALSE(PropertyList::parse(nested(200000)));
 
     // Many keys that share one long string cost one decoding.
     BinaryList many;
@@ -253,4 +266,168 @@ TEST(PropertyList, NeverEntersNestedBinaryContainers)
     ASSERT_TRUE(repeated);
     EXPECT_EQ(repeated->size(), kKeys);
     EXPECT_EQ(repeated->value("n").toString().size(), 100000);
+}
+
+TEST(PropertyList, RefusesBrokenObjectGraphsWhereverTheyLie)
+{
+    // A dictionary at the top whose one value is the list's first (top) object again.
+    BinaryList selfContaining;
+    selfContaining.add(dictionaryOf({{1, 0}}));
+    selfContaining.add("\x51k");
+    // A nested array whose element refers past the objects.
+    BinaryList nestedOutOfRange;
+    nestedOutOfRange.add(dictionaryOf({{1, 2}}));
+    nestedOutOfRange.add("\x51k");
+    nestedOutOfRange.add(QByteArray(1, '\xA1') + BinaryList::reference(9));
+    // Two arrays that hold each other.
+    BinaryList cycle;
+    cycle.add(dictionaryOf({{1, 2}}));
+    cycle.add("\x51k");
+    cycle.add(QByteArray(1, '\xA1') + BinaryList::reference(3));
+    cycle.add(QByteArray(1, '\xA1') + BinaryList::reference(2));
+    // A nested dictionary that holds itself as a value.
+    BinaryList nestedSelf;
+    nestedSelf.add(dictionaryOf({{1, 2}}));
+    nestedSelf.add("\x51k");
+    nestedSelf.add(dictionaryOf({{1, 2}}));
+    // Broken values inside a nested container.
+    const auto nestedValue = [](const QByteArray& object) {
+        BinaryList list;
+        list.add(dictionaryOf({{1, 2}}));
+        list.add("\x51k");
+        list.add(QByteArray(1, '\xA1') + BinaryList::reference(3));
+        list.add(object);
+        return list.bytes();
+    };
+    // A container as the key of a nested dictionary.
+    BinaryList containerKey;
+    containerKey.add(dictionaryOf({{1, 2}}));
+    containerKey.add("\x51k");
+    containerKey.add(dictionaryOf({{3, 1}}));
+    containerKey.add("\xA0");
+    // An object the table names that starts past the objects, though nothing refers to it.
+    BinaryList strayOffset;
+    strayOffset.add(dictionaryOf({{1, 2}}));
+    strayOffset.add("\x51k");
+    strayOffset.add("\x09");
+    QByteArray stray = strayOffset.bytes();
+    const qsizetype table = qFromBigEndian<quint64>(stray.constData() + stray.size() - 8);
+    qToBigEndian(quint32(table + 100), stray.data() + table + 8);
+
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"self-containing dictionary", selfContaining.bytes()},
+        {"nested reference out of range", nestedOutOfRange.bytes()},
+        {"cycle through an array", cycle.bytes()},
+        {"nested dictionary that holds itself", nestedSelf.bytes()},
+        {"nested string longer than the file", nestedValue("\x5F\x10\x7Fk")},
+        {"nested unknown kind", nestedValue("\x70")},
+        {"nested real of 3 bytes", nestedValue("\x21\x00\x00")},
+        {"nested integer of 32 bytes", nestedValue(QByteArray(1, '\x15') + QByteArray(32, '\0'))},
+        {"container as a key", containerKey.bytes()},
+        {"stray offset in the table", stray},
+    };
+    for (const auto& [what, bytes] : cases)
+        EXPECT_FALSE(PropertyList::parse(bytes)) << what;
+    // The same shapes with sound parts read.
+    EXPECT_EQ(PropertyList::parse(nestedValue("\x09")), QVariantMap());
+    EXPECT_EQ(PropertyList::parse(nestedValue("\x5F\x10\x03" "abc")), QVariantMap());
+
+    const QByteArray xml[] = {
+        plist("<dict><key>a</key><array><integer>12x</integer></array></dict>"),
+        plist("<dict><key>a</key><array><unknown/></array></dict>"),
+        plist("<dict><key>a</key><dict><key>b</key></dict></dict>"),
+        plist("<dict><key>a</key><dict><string>b</string><true/></dict></dict>"),
+        plist("<dict><key>a</key><array><dict><key>b</key><real>x</real></dict></array></dict>"),
+        plist("<dict><key>a</key><array><string>b<b/></string></array></dict>"),
+        plist("<dict><key>a</key><array><string>b</string></dict>"),
+    };
+    for (const QByteArray& bytes : xml)
+        EXPECT_FALSE(PropertyList::parse(bytes)) << bytes.toStdString();
+}
+
+namespace {
+
+QByteArray integerObject(quint64 high, quint64 low, bool wide)
+{
+    QByteArray object(1, wide ? '\x14' : '\x13');
+    char number[8];
+    if (wide) {
+        qToBigEndian(high, number);
+        object.append(number, 8);
+    }
+    qToBigEndian(low, number);
+    return object.append(number, 8);
+}
+
+QByteArray binaryWithInteger(const QByteArray& object)
+{
+    BinaryList list;
+    list.add(dictionaryOf({{1, 2}, {3, 4}}));
+    list.add("\x51n");
+    list.add(object);
+    list.add("\x51s");
+    list.add("\x51v");
+    return list.bytes();
+}
+
+}
+
+TEST(PropertyList, ReadsIntegersFromTheLowestSignedToTheHighestUnsigned)
+{
+    constexpr quint64 kTop = std::numeric_limits<quint64>::max();
+    struct Case {
+        const char* text;
+        QByteArray binary; // the same value in the binary form
+        std::optional<QVariant> value;
+    };
+    const Case cases[] = {
+        {"-9223372036854775808", integerObject(0, quint64(1) << 63, false), QVariant(std::numeric_limits<qint64>::min())},
+        {"-9223372036854775808", integerObject(kTop, quint64(1) << 63, true), QVariant(std::numeric_limits<qint64>::min())},
+        {"9223372036854775807", integerObject(0, (quint64(1) << 63) - 1, false), QVariant(std::numeric_limits<qint64>::max())},
+        {"9223372036854775808", integerObject(0, quint64(1) << 63, true), QVariant(quint64(1) << 63)},
+        {"9223372036854775852", integerObject(0, (quint64(1) << 63) + 44, true), QVariant((quint64(1) << 63) + 44)},
+        {"18446744073709551615", integerObject(0, kTop, true), QVariant(kTop)},
+        {"0xFFFFFFFFFFFFFFFF", integerObject(0, kTop, true), QVariant(kTop)},
+        {"-1", integerObject(kTop, kTop, true), QVariant(qint64(-1))},
+        {"18446744073709551616", integerObject(1, 0, true), std::nullopt},
+        {"-9223372036854775809", integerObject(kTop, (quint64(1) << 63) - 1, true), std::nullopt},
+        {"twelve", QByteArray("\x51x"), std::nullopt},
+        {"", QByteArray(), std::nullopt},
+        {"1 2", QByteArray(), std::nullopt},
+        {"--1", QByteArray(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QVariantMap expected{{"n", c.value.value_or(QVariant())}, {"s", QString("v")}};
+        const auto xml = PropertyList::parse(plist("<dict><key>n</key><integer>" + QByteArray(c.text) + "</integer><key>s</key><string>v</string></dict>"));
+        EXPECT_EQ(xml.has_value(), c.value.has_value());
+        if (xml && c.value) {
+            EXPECT_EQ(*xml, expected);
+            EXPECT_EQ(xml->value("n").typeId(), c.value->typeId());
+        }
+        // In a nested container the range is the same.
+        EXPECT_EQ(PropertyList::parse(plist("<dict><key>a</key><array><integer>" + QByteArray(c.text) + "</integer></array></dict>")).has_value(),
+                  c.value.has_value());
+        if (c.binary.isEmpty() || c.binary.startsWith('\x51'))
+            continue;
+        const auto binary = PropertyList::parse(binaryWithInteger(c.binary));
+        EXPECT_EQ(binary.has_value(), c.value.has_value());
+        if (binary && c.value) {
+            EXPECT_EQ(*binary, expected);
+            EXPECT_EQ(binary->value("n").typeId(), c.value->typeId());
+        }
+    }
+    // A string where a number stands is no number, but a value of its own.
+    EXPECT_EQ(PropertyList::parse(binaryWithInteger("\x51x")), (QVariantMap{{"n", QString("x")}, {"s", QString("v")}}));
+
+    // The reference writer of the other kind gives the same values.
+    plist_t root = plist_new_dict();
+    plist_dict_set_item(root, "Top", plist_new_uint(kTop));
+    plist_dict_set_item(root, "Above", plist_new_uint((quint64(1) << 63) + 44));
+    for (const bool binary : {true, false}) {
+        const auto read = PropertyList::parse(written(root, binary));
+        ASSERT_TRUE(read) << binary;
+        EXPECT_EQ(*read, (QVariantMap{{"Top", QVariant(kTop)}, {"Above", QVariant((quint64(1) << 63) + 44)}})) << binary;
+    }
+    plist_free(root);
 }

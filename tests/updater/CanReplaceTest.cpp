@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -83,6 +84,19 @@ void prepareRows(const QString& root)
     lchown(QFile::encodeName(root + QStringLiteral("/linked/Tessera.app")).constData(), kNobody, kNobody);
 }
 
+// Why unshare cannot give this process a mount namespace of its own; empty when it can.
+QString mountNamespaceRefusal()
+{
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"), QStringLiteral("true")});
+    if (!probe.waitForFinished(30000))
+        return QStringLiteral("unshare did not run: ") + probe.errorString();
+    if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        return {};
+    const QString said = QString::fromLocal8Bit(probe.readAllStandardError()).trimmed();
+    return said.isEmpty() ? QStringLiteral("unshare failed") : said;
+}
+
 }
 
 TEST(CanReplace, PathRules)
@@ -131,6 +145,8 @@ TEST(CanReplace, ReadOnlyMount)
     if (Rerun::role().isEmpty()) {
         if (geteuid() != 0)
             GTEST_SKIP() << "a private mount needs root";
+        if (const QString refusal = mountNamespaceRefusal(); !refusal.isEmpty())
+            GTEST_SKIP() << "no mount namespace can be made here (inside a chroot or a container): " << refusal.toStdString();
         QTemporaryDir shared;
         QDir().mkpath(shared.filePath(QStringLiteral("source/Tessera.app")));
         QDir().mkpath(shared.filePath(QStringLiteral("mounted")));

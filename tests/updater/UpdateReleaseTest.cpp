@@ -10,7 +10,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tessera;
 
@@ -155,4 +159,45 @@ TEST(UpdateRelease, ProgressRule)
     };
     for (const Case& row : cases)
         EXPECT_EQ(UpdateProgress::of(row.received, row.total), row.progress) << row.received << "/" << row.total;
+}
+
+TEST(UpdateRelease, AnImageCutShortWhileItIsHashedFailsTheCheck)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("image.dmg"));
+    QByteArray content(64 << 20, '\0');
+    for (qsizetype i = 0; i < content.size(); i += 4096)
+        content[i] = char(i / 4096);
+    const UpdateRelease release{{1, 2, 3}, Sha256::text(Sha256::of(content)), content.size()};
+
+    // The hash of a file that holds less than it held when it was looked at fails, as a mapping
+    // of it would have stopped the process.
+    writeFile(path, content);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_EQ(truncate(QFile::encodeName(path).constData(), content.size() / 2), 0);
+        EXPECT_EQ(Sha256::ofFile(file.handle(), content.size()), UpdateResult<Sha256::Digest>(UpdateError::invalidPackage));
+        EXPECT_EQ(Sha256::ofFile(file.handle(), content.size() / 4), UpdateResult<Sha256::Digest>(UpdateError::invalidPackage));
+    }
+
+    // The same while checkBytes reads: whatever the moment of the cut, the check fails (or it
+    // had read every byte before the cut), and this process goes on.
+    int failed = 0;
+    for (int round = 0; round < 4; ++round) {
+        writeFile(path, content);
+        std::atomic<bool> started{false};
+        std::thread cutter([&] {
+            while (!started.load())
+                std::this_thread::yield();
+            EXPECT_EQ(truncate(QFile::encodeName(path).constData(), content.size() / (2 + round)), 0);
+        });
+        started = true;
+        const UpdateResult<void> result = release.checkBytes(path);
+        cutter.join();
+        EXPECT_TRUE(result.ok() || result == UpdateResult<void>(UpdateError::invalidPackage)) << round;
+        failed += result.ok() ? 0 : 1;
+    }
+    EXPECT_EQ(release.checkBytes(path), UpdateResult<void>(UpdateError::invalidPackage));
+    RecordProperty("failedWhileCut", failed);
 }

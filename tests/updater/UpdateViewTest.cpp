@@ -258,6 +258,19 @@ TEST_F(UpdateViewTest, RightToLeftPutsTheIconRightAndTheButtonsLeft)
     }
 }
 
+TEST_F(UpdateViewTest, RightToLeftTextsReadRightToLeftWhenTheyOpenWithTheProductsName)
+{
+    auto view = make();
+    Row ready{"ready", Stage::of(Kind::ready), kInstalled, true};
+    for (const Language language : {Language(Language::arabic), Language(Language::hebrew)}) {
+        view->setState(stateOf(ready, language));
+        const QString headline = text(*view, "headline");
+        EXPECT_TRUE(headline.contains(u"Tessera"));
+        EXPECT_TRUE(headline.isRightToLeft()) << language.identifier().toStdString();
+        EXPECT_TRUE(text(*view, "detail").isRightToLeft()) << language.identifier().toStdString();
+    }
+}
+
 TEST_F(UpdateViewTest, ThePercentageIsTheLocalesOwn)
 {
     auto view = make();
@@ -266,7 +279,7 @@ TEST_F(UpdateViewTest, ThePercentageIsTheLocalesOwn)
     state.available = kOffered;
     state.language = Language::arabic;
     view->setState(state);
-    EXPECT_EQ(text(*view, "detail"), TextFormat::percent(0.5, QStringLiteral("ar")));
+    EXPECT_EQ(text(*view, "detail"), QChar(0x200F) + TextFormat::percent(0.5, QStringLiteral("ar")));
     EXPECT_TRUE(text(*view, "detail").contains(QString::fromUtf8("٥٠"))) << text(*view, "detail").toStdString();
 }
 

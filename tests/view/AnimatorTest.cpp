@@ -38,7 +38,7 @@ TEST_F(Animator, BasicValuesFollowTheCurveAtChosenTimes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.curve << " at " << c.at);
-        Flipped view;
+        Flipped view(animator);
         view.addAnimation("fade", fadeOver(1.0, c.timing));
         clock.advance(c.at);
         EXPECT_NEAR(view.presentation().opacity, c.expected, 1e-5);
@@ -48,7 +48,7 @@ TEST_F(Animator, BasicValuesFollowTheCurveAtChosenTimes)
 
 TEST_F(Animator, TicksShowThePresentationOnTheItem)
 {
-    Flipped view;
+    Flipped view(animator);
     view.addAnimation("fade", fadeOver(1.0, TimingCurve::linear()));
     EXPECT_EQ(view.opacity(), 0.0) << "the first value shows before the first tick";
     clock.advance(0.5);
@@ -68,7 +68,7 @@ TEST_F(Animator, KeyframesWithAnOffsetStartPartWayThroughTheirCycle)
                                             {0, 0.5, 1}, {TimingCurve::easeInEaseOut(), TimingCurve::easeInEaseOut()}, duration);
     wiggle.timeOffset = duration / 4;
     wiggle.repeatForever = true;
-    Flipped view;
+    Flipped view(animator);
     view.addAnimation("wiggle", wiggle);
 
     struct Case {
@@ -111,7 +111,7 @@ TEST_F(Animator, EveryEndRunsTheCompletionOnceAndNeverInsideTheCall)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Flipped view;
+        Flipped view(animator);
         int runs = 0;
         view.addAnimation(proxyKey, fadeOver(1.0, TimingCurve::linear(), [&runs] { ++runs; }));
         c.end(view);
@@ -127,7 +127,7 @@ TEST_F(Animator, EveryEndRunsTheCompletionOnceAndNeverInsideTheCall)
 
 TEST_F(Animator, AnAnimationThatStaysCompletesAtItsEndOnly)
 {
-    Flipped view;
+    Flipped view(animator);
     int runs = 0;
     Animation hold = fadeOver(1.0, TimingCurve::linear(), [&runs] { ++runs; });
     hold.removedOnCompletion = false;
@@ -148,7 +148,7 @@ TEST_F(Animator, DestroyingAViewCompletesItsAnimations)
 {
     int runs = 0;
     {
-        Flipped view;
+        Flipped view(animator);
         view.addAnimation("fade", fadeOver(1.0, TimingCurve::linear(), [&runs] { ++runs; }));
     }
     EXPECT_EQ(runs, 0);
@@ -159,7 +159,7 @@ TEST_F(Animator, DestroyingAViewCompletesItsAnimations)
 
 TEST_F(Animator, TheLastAddedWinsAndAnEarlierOneShowsAgainWhenItGoes)
 {
-    Flipped view;
+    Flipped view(animator);
     const auto hold = [](double value) {
         Animation animation = Animation::basic(LayerProperty::opacity, value, value, 10);
         return animation;
@@ -178,7 +178,7 @@ TEST_F(Animator, TheLastAddedWinsAndAnEarlierOneShowsAgainWhenItGoes)
 
 TEST_F(Animator, TheTickerRunsOnlyWhileAnimationsExist)
 {
-    Flipped view;
+    Flipped view(animator);
     EXPECT_FALSE(animator.isTicking());
     view.addAnimation("fade", fadeOver(0.1, TimingCurve::linear()));
     EXPECT_TRUE(animator.isTicking());
@@ -192,9 +192,9 @@ TEST_F(Animator, TheTickerRunsOnlyWhileAnimationsExist)
 
 TEST_F(Animator, AProxyChangeAnimatesFromTheValueOnScreen)
 {
-    Flipped view;
+    Flipped view(animator);
     view.setFrame({0, 0, 100, 50});
-    Motion::animate(1.0, [&] { view.animator().setFrameOrigin({100, 0}); });
+    Motion::animate(animator, 1.0, [&] { view.animator().setFrameOrigin({100, 0}); });
     EXPECT_EQ(view.frame().topLeft(), QPointF(100, 0)) << "the model takes the value at once";
     EXPECT_EQ(view.presentation().position, QPointF(0, 0));
     clock.advance(0.25);
@@ -202,7 +202,7 @@ TEST_F(Animator, AProxyChangeAnimatesFromTheValueOnScreen)
     EXPECT_NEAR(shown, 100 * Motion::ease().value(0.25), 1e-6);
 
     // A second change replaces the first and starts where the view is now.
-    Motion::animate(1.0, [&] { view.animator().setFrameOrigin({0, 0}); });
+    Motion::animate(animator, 1.0, [&] { view.animator().setFrameOrigin({0, 0}); });
     EXPECT_NEAR(view.presentation().position.x(), shown, 1e-9);
     EXPECT_EQ(view.animationKeys(), QStringList{Flipped::keyFor(LayerProperty::position)});
 
@@ -216,15 +216,15 @@ TEST_F(Animator, AProxyChangeAnimatesFromTheValueOnScreen)
 
 TEST_F(Animator, AFrameSizeChangeLeavesAMoveRunning)
 {
-    Flipped view;
-    Motion::animate(1.0, [&] { view.animator().setFrameOrigin({100, 0}); });
+    Flipped view(animator);
+    Motion::animate(animator, 1.0, [&] { view.animator().setFrameOrigin({100, 0}); });
     view.setFrameSize({300, 40});
     EXPECT_TRUE(view.hasAnimation(Flipped::keyFor(LayerProperty::position)));
 }
 
 TEST_F(Animator, TransformsInterpolatePartByPartAboutTheCentre)
 {
-    Flipped view;
+    Flipped view(animator);
     view.setFrame({0, 0, 100, 50});
     const LayerTransform start{{10, 20}, 0.66, 0.0};
     view.addAnimation("zoom", Animation::basic(LayerProperty::transform, start, LayerTransform(), 1.0));
@@ -245,9 +245,9 @@ TEST_F(Animator, TransformsInterpolatePartByPartAboutTheCentre)
 
 TEST_F(Animator, AGroupCompletesOnceAllItsAnimationsEnd)
 {
-    Flipped a, b;
+    Flipped a(animator), b(animator);
     int runs = 0;
-    Motion::animate(0.3, [&] {
+    Motion::animate(animator, 0.3, [&] {
         a.animator().setAlpha(0);
         b.animator().setAlpha(0);
     }, [&runs] { ++runs; });
@@ -265,9 +265,9 @@ TEST_F(Animator, AZeroLengthGroupStillCompletesAfterTheCall)
     for (const bool allowed : {true, false}) {
         SCOPED_TRACE(allowed ? "motion allowed" : "motion not allowed");
         Motion::setAllowed(allowed);
-        Flipped view;
+        Flipped view(animator);
         int runs = 0;
-        Motion::animate(allowed ? 0.0 : 0.3, [&] { view.animator().setAlpha(0.25); }, [&runs] { ++runs; });
+        Motion::animate(animator, allowed ? 0.0 : 0.3, [&] { view.animator().setAlpha(0.25); }, [&runs] { ++runs; });
         EXPECT_EQ(view.presentation().opacity, 0.25) << "applied at once";
         EXPECT_FALSE(view.hasAnimations());
         EXPECT_EQ(runs, 0);
@@ -279,9 +279,9 @@ TEST_F(Animator, AZeroLengthGroupStillCompletesAfterTheCall)
 TEST_F(Animator, ReducedMotionMakesGroupsInstant)
 {
     System::overrideReduceMotion(true);
-    Flipped view;
+    Flipped view(animator);
     int runs = 0;
-    Motion::animate(0.3, [&] { view.animator().setFrameOrigin({5, 5}); }, [&runs] { ++runs; });
+    Motion::animate(animator, 0.3, [&] { view.animator().setFrameOrigin({5, 5}); }, [&runs] { ++runs; });
     EXPECT_EQ(view.pos(), QPointF(5, 5));
     clock.advance(0);
     EXPECT_EQ(runs, 1);
@@ -289,7 +289,7 @@ TEST_F(Animator, ReducedMotionMakesGroupsInstant)
 
 TEST_F(Animator, ACompletionMayStartTheNextAnimation)
 {
-    Flipped view;
+    Flipped view(animator);
     int runs = 0;
     std::function<void()> again = [&] {
         if (++runs < 3)

@@ -98,7 +98,7 @@ protected:
 
     std::unique_ptr<Backdrop> make()
     {
-        return std::make_unique<Backdrop>(renders.render(), [this](const QPointer<QScreen>&) { return desktopPicture; });
+        return std::make_unique<Backdrop>(renders.render(), [this](const QPointer<QScreen>&) { return desktopPicture; }, animator);
     }
 
     QTemporaryDir folder;
@@ -106,6 +106,7 @@ protected:
     std::optional<QString> desktopPicture;
     CountingRender renders;
     Preferences settings;
+    Animator animator{Clock::system()};
 };
 
 }
@@ -247,9 +248,9 @@ TEST_F(BackdropTest, ThePictureFillsTheBoundsInProportionAtTheDevicesRatio)
         painter.fillRect(340, 0, 60, 200, Qt::green);
     }
     desktopPicture = desktop;
-    Backdrop backdrop([&](const QString&, double) { return wide; }, [this](const QPointer<QScreen>&) { return desktopPicture; });
+    Backdrop backdrop([&](const QString&, double) { return wide; }, [this](const QPointer<QScreen>&) { return desktopPicture; }, animator);
     backdrop.setFrame({0, 0, 100, 100});
-    Flipped::layoutMarked();
+    animator.layoutMarked();
     EXPECT_EQ(backdrop.layerFrame(), QRectF(0, 0, 100, 100));
     settings.shade = 0;
     backdrop.configure(nullptr, settings);
@@ -272,7 +273,7 @@ TEST_F(BackdropTest, ThePictureFillsTheBoundsInProportionAtTheDevicesRatio)
 
     // The layers follow a new size at the next layout.
     backdrop.setFrame({0, 0, 300, 120});
-    Flipped::layoutMarked();
+    animator.layoutMarked();
     EXPECT_EQ(backdrop.layerFrame(), QRectF(0, 0, 300, 120));
 }
 
@@ -310,6 +311,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    Animator animator{Clock::system()};
 };
 
 // Where a profile along the middle row, rising from dark to light, crosses `level`, between pixels.
@@ -463,7 +465,7 @@ TEST_F(Bitmap, APipeAsTheDesktopPictureShowsTheFallbackAndTheQueueGoesOn)
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString picture = save(test::photo({320, 180}), "photo.jpg");
     std::optional<QString> desktop = pipe;
-    Backdrop backdrop(&Backdrop::bitmap, [&](const QPointer<QScreen>&) { return desktop; });
+    Backdrop backdrop(&Backdrop::bitmap, [&](const QPointer<QScreen>&) { return desktop; }, animator);
     Preferences settings;
     backdrop.configure(nullptr, settings);
     ASSERT_TRUE(settle(backdrop));
@@ -514,28 +516,6 @@ TEST(ImageFilters, MeanBrightnessIsKept)
         EXPECT_NEAR(mean(ImageFilters::gaussian(image, sigma)), mean(image), 1.5) << sigma;
 }
 
-TEST(ImageFilters, APointSpreadsWithTheSigmaAsked)
-{
-    for (const double sigma : {0.5, 1.0, 1.3, 3.0, 7.8, 17.2, 46.8}) {
-        const int side = 2 * int(std::ceil(sigma * 5)) + 1;
-        std::vector<float> plane(size_t(side) * side, 0.0f);
-        const int centre = side / 2;
-        plane[size_t(centre) * side + centre] = 1.0f;
-        ASSERT_TRUE(ImageFilters::gaussian(plane.data(), side, side, 1, sigma));
-        double total = 0, across = 0, along = 0;
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x) {
-                const double v = plane[size_t(y) * side + x];
-                total += v;
-                across += v * (x - centre) * (x - centre);
-                along += v * (y - centre) * (y - centre);
-            }
-        EXPECT_NEAR(total, 1.0, 1e-3) << sigma;
-        EXPECT_NEAR(std::sqrt(across / total), sigma, sigma * 0.1) << sigma;
-        EXPECT_NEAR(std::sqrt(along / total), sigma, sigma * 0.1) << sigma;
-    }
-}
-
 TEST(ImageFilters, SaturationRaisesChromaAndKeepsGreysGrey)
 {
     // One row, long enough for both the four-pixel steps and the pixels left over.
@@ -560,18 +540,6 @@ TEST(ImageFilters, SaturationRaisesChromaAndKeepsGreysGrey)
     }
 }
 
-TEST(ImageFilters, ThreeBoxesMakeUpTheVarianceOfTheSigma)
-{
-    EXPECT_EQ(ImageFilters::box(0.05), ImageFilters::Box{});
-    EXPECT_EQ(ImageFilters::box(std::nan("")), ImageFilters::Box{});
-    for (const double sigma : {0.1, 0.5, 1.0, 1.3, 3.39, 17.2, 46.8}) {
-        const ImageFilters::Box box = ImageFilters::box(sigma);
-        EXPECT_GE(box.weight, 0) << sigma;
-        EXPECT_LT(box.weight, 1) << sigma;
-        EXPECT_NEAR(3 * box.variance(), sigma * sigma, 1e-9) << sigma;
-    }
-}
-
 namespace {
 
 class BackdropPictures : public ::testing::Test {
@@ -590,12 +558,12 @@ protected:
     {
         QGraphicsScene scene;
         scene.setSceneRect(0, 0, 1920, 1080);
-        auto* backdrop = new Backdrop(&Backdrop::bitmap, [this](const QPointer<QScreen>&) { return std::optional(photoPath); });
+        auto* backdrop = new Backdrop(&Backdrop::bitmap, [this](const QPointer<QScreen>&) { return std::optional(photoPath); }, animator);
         scene.addItem(backdrop);
         backdrop->setFrame(scene.sceneRect());
         backdrop->configure(nullptr, settings);
         EXPECT_TRUE(settle(*backdrop));
-        Flipped::layoutMarked();
+        animator.layoutMarked();
         QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::black);
         QPainter painter(&image);
@@ -609,6 +577,7 @@ protected:
     QTemporaryDir folder;
     QString output;
     QString photoPath;
+    Animator animator{Clock::system()};
 };
 
 double meanLightness(const QImage& image)

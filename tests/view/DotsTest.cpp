@@ -13,7 +13,7 @@ class DotsTest : public test::AnimatedTest {
 protected:
     Dots* make(int count, int page, Language language, QSizeF size)
     {
-        auto* dots = new Dots;
+        auto* dots = new Dots(animator);
         scene.addItem(dots);
         dots->setFrame(QRectF(QPointF(), size));
         dots->update(count, page, language);
@@ -121,7 +121,7 @@ TEST_F(DotsTest, AViewWithoutWidthIgnoresClicks)
     EXPECT_EQ(dots->slot(), 0);
     for (const double x : {0.0, -1.0, 1.0})
         EXPECT_EQ(dots->pageAt(x), -1) << x;
-    Dots empty;
+    Dots empty(animator);
     EXPECT_EQ(empty.pageAt(0), -1);
 }
 

@@ -16,19 +16,13 @@ class MotionTest : public test::AnimatedTest {};
 
 TEST_F(MotionTest, MotionOffAppliesChangesAtOnceAndStillCompletes)
 {
-    struct Case {
-        const char* name;
-        bool allowed;
-        bool reduce;
-    };
-    for (const Case c : {Case{"preference off", false, false}, Case{"reduce motion", true, true}}) {
-        SCOPED_TRACE(c.name);
-        Motion::setAllowed(c.allowed);
-        System::overrideReduceMotion(c.reduce);
+    for (const test::MotionOff& off : test::kMotionOff) {
+        SCOPED_TRACE(off.name);
+        off.apply();
         EXPECT_FALSE(Motion::isOn());
-        Flipped view;
+        Flipped view(animator);
         int completions = 0;
-        Motion::animate(0.3, [&] { view.animator().setAlpha(0); }, [&] { ++completions; });
+        Motion::animate(animator, 0.3, [&] { view.animator().setAlpha(0); }, [&] { ++completions; });
         EXPECT_EQ(view.opacity(), 0.0);
         clock.advance(0);
         EXPECT_EQ(completions, 1);
@@ -37,7 +31,7 @@ TEST_F(MotionTest, MotionOffAppliesChangesAtOnceAndStillCompletes)
 
 TEST_F(MotionTest, AnEqualFadeAddsNothingButRemovesThePreviousOne)
 {
-    Flipped view;
+    Flipped view(animator);
     Motion::fade(&view, 1, 0, 0.2);
     clock.advance(0.5);
     EXPECT_EQ(view.presentation().opacity, 0.0) << "a fade to 0 persists";
@@ -48,7 +42,7 @@ TEST_F(MotionTest, AnEqualFadeAddsNothingButRemovesThePreviousOne)
 
 TEST_F(MotionTest, AFadeToZeroPersistsUntilAFadeInReplacesIt)
 {
-    Flipped view;
+    Flipped view(animator);
     Motion::fade(&view, 1, 0, 0.2);
     clock.advance(0.1);
     EXPECT_GT(view.presentation().opacity, 0.0);
@@ -67,7 +61,7 @@ TEST_F(MotionTest, AFadeToZeroPersistsUntilAFadeInReplacesIt)
 
 TEST_F(MotionTest, FadeWithMotionOffOnlyRemovesThePreviousFade)
 {
-    Flipped view;
+    Flipped view(animator);
     Motion::fade(&view, 1, 0, 0.2);
     Motion::setAllowed(false);
     Motion::fade(&view, 0, 1, 0.2);
@@ -83,8 +77,8 @@ TEST_F(MotionTest, TheQtCurveIsTheSameEase)
 
 TEST_F(MotionTest, PlainChangesInsideAGroupDoNotAnimate)
 {
-    Flipped view;
-    Motion::animate(0.3, [&] { view.setAlpha(0.2); });
+    Flipped view(animator);
+    Motion::animate(animator, 0.3, [&] { view.setAlpha(0.2); });
     EXPECT_FALSE(view.hasAnimations());
     EXPECT_EQ(view.opacity(), 0.2);
 }
@@ -108,7 +102,7 @@ protected:
 
 TEST_F(Layouts, AMarkedViewIsLaidOutOnceByTheNextPass)
 {
-    Recorder view;
+    Recorder view(animator);
     view.setNeedsLayout();
     view.setNeedsLayout();
     EXPECT_EQ(view.passes, 0);
@@ -117,7 +111,7 @@ TEST_F(Layouts, AMarkedViewIsLaidOutOnceByTheNextPass)
     view.setFrame({0, 0, 10, 10});
     EXPECT_TRUE(view.needsLayout()) << "a new size marks the view";
     view.setFrameOrigin({5, 5});
-    Flipped::layoutMarked();
+    animator.layoutMarked();
     EXPECT_EQ(view.passes, 2);
     EXPECT_FALSE(view.needsLayout());
 }
@@ -129,7 +123,7 @@ TEST_F(Layouts, APaintAlreadyDueRunsThePassFirst)
     window.resize(100, 100);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    auto* view = new Recorder;
+    auto* view = new Recorder(animator);
     scene.addItem(view);
     view->setNeedsLayout();
     window.viewport()->repaint(); // a paint that runs before the posted pass
@@ -140,7 +134,7 @@ TEST_F(Layouts, APaintAlreadyDueRunsThePassFirst)
 
 TEST_F(Layouts, LayoutNowRunsAtOnceAndParentsComeBeforeChildren)
 {
-    Recorder parent;
+    Recorder parent(animator);
     auto* child = new Recorder(&parent);
     auto* grandchild = new Recorder(child);
     QStringList order;
@@ -158,12 +152,41 @@ TEST_F(Layouts, LayoutNowRunsAtOnceAndParentsComeBeforeChildren)
 
 TEST_F(Layouts, AViewThatKeepsMarkingItselfDoesNotHangThePass)
 {
-    Recorder view;
+    Recorder view(animator);
     view.onLayout = [&] { view.setNeedsLayout(); };
     view.setNeedsLayout();
-    Flipped::layoutMarked();
+    animator.layoutMarked();
     EXPECT_GE(view.passes, 1);
     EXPECT_LE(view.passes, 8);
+}
+
+TEST_F(Layouts, EachSceneOwnerKeepsItsOwnTimeAndLayouts)
+{
+    // A second owner with a clock of its own, as a second launcher view or a test beside the first.
+    ManualClock otherClock(5.0);
+    tessera::Animator other(otherClock);
+    Recorder mine(animator);
+    Recorder theirs(other);
+    auto* child = new Recorder(&theirs);
+    EXPECT_EQ(&child->driver(), &other) << "a subview joins its parent's animator";
+
+    mine.setNeedsLayout();
+    child->setNeedsLayout();
+    other.layoutMarked();
+    EXPECT_EQ(child->passes, 1);
+    EXPECT_EQ(mine.passes, 0) << "one owner's pass leaves the other's views alone";
+    animator.layoutMarked();
+    EXPECT_EQ(mine.passes, 1);
+
+    Motion::animate(other, 1.0, [&] { theirs.animator().setAlpha(0); });
+    Motion::animate(animator, 1.0, [&] { mine.animator().setAlpha(0); });
+    clock.advance(0.5);
+    EXPECT_NEAR(mine.presentation().opacity, 1 - Motion::ease().value(0.5), 1e-9);
+    EXPECT_EQ(theirs.presentation().opacity, 1.0) << "its clock has not moved";
+    otherClock.advance(1.1);
+    EXPECT_EQ(theirs.presentation().opacity, 0.0);
+    EXPECT_FALSE(theirs.hasAnimations());
+    EXPECT_TRUE(mine.hasAnimations());
 }
 
 class Surfaces : public test::AnimatedTest {
@@ -185,7 +208,7 @@ protected:
 
 TEST_F(Surfaces, AGlassCarriesItsContentAndRadius)
 {
-    Glass glass(Glass::Style::clear, 38);
+    Glass glass(Glass::Style::clear, 38, animator);
     EXPECT_EQ(glass.content()->radius(), 38);
     glass.setFrame({10, 10, 120, 80});
     EXPECT_EQ(glass.content()->frame(), QRectF(0, 0, 120, 80)) << "the content follows at once";
@@ -196,7 +219,7 @@ TEST_F(Surfaces, AGlassCarriesItsContentAndRadius)
 
 TEST_F(Surfaces, TheRimFollowsANewRadiusOnlyAtTheNextLayout)
 {
-    Glass glass(Glass::Style::regular, 18);
+    Glass glass(Glass::Style::regular, 18, animator);
     glass.setFrame({0, 0, 200, 100});
     glass.content()->layoutNow();
     const QPainterPath before = glass.content()->rimPath();
@@ -210,7 +233,7 @@ TEST_F(Surfaces, TheRimFollowsANewRadiusOnlyAtTheNextLayout)
 
 TEST_F(Surfaces, TheRimLiesAboveTheContentsSubviews)
 {
-    Glass glass(Glass::Style::regular, 18);
+    Glass glass(Glass::Style::regular, 18, animator);
     auto* child = new Flipped(glass.content());
     const auto children = glass.content()->childItems();
     const auto rim = std::find_if(children.begin(), children.end(), [&](QGraphicsItem* item) { return item != child; });
@@ -223,8 +246,8 @@ TEST_F(Surfaces, AButtonActsOnAReleaseInsideItEvenWithoutASymbol)
 {
     QGraphicsScene scene;
     QGraphicsView window;
-    auto* known = new GlyphButton("gearshape", 16);
-    auto* unknown = new GlyphButton("no.such.symbol", 16);
+    auto* known = new GlyphButton("gearshape", 16, animator);
+    auto* unknown = new GlyphButton("no.such.symbol", 16, animator);
     known->setFrame({0, 0, 36, 36});
     unknown->setFrame({100, 0, 36, 36});
     scene.addItem(known);
@@ -249,9 +272,9 @@ TEST_F(Surfaces, AClickOnAPassiveLabelReachesTheViewBelow)
 {
     QGraphicsScene scene;
     QGraphicsView window;
-    auto* button = new GlyphButton("gearshape", 16);
+    auto* button = new GlyphButton("gearshape", 16, animator);
     button->setFrame({0, 0, 100, 40});
-    auto* label = new PassiveLabel;
+    auto* label = new PassiveLabel(animator);
     label->setText("Search");
     label->setFrame({0, 0, 100, 40});
     scene.addItem(button);

@@ -65,7 +65,7 @@ protected:
     void SetUp() override
     {
         test::AnimatedTest::SetUp();
-        bar = new QueryBar;
+        bar = new QueryBar(animator);
         scene.addItem(bar);
         test::activate(scene);
         bar->configure(Language::english);

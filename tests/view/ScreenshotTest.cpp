@@ -70,7 +70,7 @@ protected:
     // Renders the scene's rectangle at each ratio and saves it as "<name>@<ratio>x.png".
     std::vector<QImage> save(QGraphicsScene& scene, const QString& name)
     {
-        Flipped::layoutMarked();
+        animator.layoutMarked();
         std::vector<QImage> images;
         for (const int ratio : {1, 2}) {
             const QSizeF size = scene.sceneRect().size();
@@ -91,7 +91,7 @@ protected:
     Picture* picture(QGraphicsScene& scene, QSizeF size)
     {
         scene.setSceneRect(QRectF(QPointF(), size));
-        auto* item = new Picture;
+        auto* item = new Picture(animator);
         item->setFrame(scene.sceneRect());
         scene.addItem(item);
         return item;
@@ -151,10 +151,10 @@ TEST_F(Screenshots, TheTintDarkensAndTheRimBrightensTheEdge)
         QGraphicsScene scene;
         scene.setSceneRect(0, 0, 100, 100);
         scene.setBackgroundBrush(QColor(128, 128, 128));
-        auto* glass = new Glass(style, 18);
+        auto* glass = new Glass(style, 18, animator);
         glass->setFrame({10, 10, 80, 80});
         scene.addItem(glass);
-        Flipped::layoutMarked();
+        animator.layoutMarked();
         for (const int ratio : {1, 2}) {
             QImage image(QSize(100, 100) * ratio, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(ratio);
@@ -216,7 +216,7 @@ TEST_F(Screenshots, TheCaretShowsOnlyWithText)
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    auto* bar = new QueryBar;
+    auto* bar = new QueryBar(animator);
     scene.addItem(bar);
     bar->configure(Language::english);
     bar->setFrame({16, 12, 228, 36});
@@ -228,7 +228,7 @@ TEST_F(Screenshots, TheCaretShowsOnlyWithText)
     // The brightest the leading end of the field gets over a few frames; a space draws no
     // ink, so only the caret can light it.
     const auto brightest = [&] {
-        Flipped::layoutMarked();
+        animator.layoutMarked();
         int most = 0;
         for (int frame = 0; frame < 5; ++frame) {
             QImage lead(QSize(12, 20), QImage::Format_ARGB32_Premultiplied);

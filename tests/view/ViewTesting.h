@@ -30,8 +30,21 @@ protected:
 
     ManualClock clock{100.0};
     Animator animator{clock};
-    Animator::Scope scope{animator};
 };
+
+// The two ways motion is off: the preference, and the desktop asking for less motion.
+struct MotionOff {
+    const char* name;
+    bool allowed;
+    bool reduce;
+
+    void apply() const
+    {
+        Motion::setAllowed(allowed);
+        System::overrideReduceMotion(reduce);
+    }
+};
+inline constexpr MotionOff kMotionOff[] = {{"preference off", false, false}, {"reduce motion", true, true}};
 
 // A scene that behaves as if its window were active, so that items can take the keyboard focus.
 inline void activate(QGraphicsScene& scene)

@@ -1,6 +1,8 @@
 #include "Extraction.h"
 
+#include "platform/ConfinedFolder.h"
 #include "platform/FileDescriptor.h"
+#include "platform/RegularFile.h"
 #include "updater/BundleScan.h"
 #include "updater/FileTree.h"
 #include "updater/SignedImage.h"
@@ -47,20 +49,16 @@ struct Payload {
 la_ssize_t readBlock(archive* handle, void* data, const void** block)
 {
     auto* payload = static_cast<Payload*>(data);
-    const size_t wanted = size_t(std::min<qint64>(qint64(payload->buffer.size()), payload->size - payload->offset));
-    if (wanted == 0)
-        return 0;
-    ssize_t count = 0;
-    do
-        count = pread(payload->file, payload->buffer.data(), wanted, payload->offset);
-    while (count < 0 && errno == EINTR);
-    if (count < 0) {
-        archive_set_error(handle, errno, "cannot read the image");
+    // A reader per block, since a skip may move the place between blocks.
+    RegularFile::Reader reader(payload->file, payload->size - payload->offset, RegularFile::Beyond::unread, payload->offset);
+    const auto count = reader.next(payload->buffer.data(), qsizetype(payload->buffer.size()));
+    if (const auto* error = std::get_if<RegularFile::Error>(&count)) {
+        archive_set_error(handle, error->code, "cannot read the image");
         return -1;
     }
-    payload->offset += count;
+    payload->offset += std::get<qsizetype>(count);
     *block = payload->buffer.data();
-    return count;
+    return std::get<qsizetype>(count);
 }
 
 // The components of an entry's path: relative, no empty, "." or ".." component. A folder's name
@@ -72,14 +70,10 @@ std::optional<QByteArrayList> components(const char* pathname, bool folder)
     QByteArray path(pathname);
     if (folder && path.endsWith('/'))
         path.chop(1);
-    if (path.isEmpty() || path.startsWith('/'))
+    // Dots and slashes are the same bytes in any encoding, so the text form judges the bytes.
+    if (!ConfinedFolder::isConfinedPath(QString::fromUtf8(path)))
         return std::nullopt;
-    const QByteArrayList parts = path.split('/');
-    for (const QByteArray& part : parts) {
-        if (part.isEmpty() || part == "." || part == "..")
-            return std::nullopt;
-    }
-    return parts;
+    return path.split('/');
 }
 
 // Reads every entry of the payload. The first pass only checks the headers, so that most refused
@@ -300,10 +294,11 @@ QString readPayload(int image, qint64 payloadSize, int root, Extractor::Pass pas
 
 QString Extraction::attach(const QString& image, const QString& mountPoint)
 {
-    const Descriptor file(open(QFile::encodeName(image).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    auto opened = RegularFile::open(image, RegularFile::Links::refuse);
     struct stat status {};
-    if (!file.valid() || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (!std::holds_alternative<Descriptor>(opened) || fstat(std::get<Descriptor>(opened).get(), &status) != 0)
         return QStringLiteral("not a regular file: ") + image;
+    const Descriptor file = std::get<Descriptor>(std::move(opened));
     if (status.st_size > UpdateRelease::kLargestImage)
         return QStringLiteral("larger than 256 MiB: ") + image;
     const auto layout = SignedImage::read(file.get(), status.st_size);

@@ -6,6 +6,8 @@
 // its own, and returns once it runs. Exits 0 when it started, 1 when the bundle cannot be started,
 // 2 for any other arguments.
 #include "platform/Bundle.h"
+#include "platform/ConfinedFolder.h"
+#include "platform/FileDescriptor.h"
 
 #include <QFile>
 #include <QString>
@@ -32,11 +34,6 @@ int fail(const QString& problem)
     return kFailed;
 }
 
-bool isPlainName(const QString& name)
-{
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(QChar(0));
-}
-
 bool isFolder(const QString& path)
 {
     struct stat status {};
@@ -47,31 +44,28 @@ bool isFolder(const QString& path)
 // closed on exec carries the child's errno back.
 int start(const QByteArray& program)
 {
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
         return errno;
+    FileDescriptor readEnd(ends[0]);
+    FileDescriptor writeEnd(ends[1]);
     const pid_t child = fork();
-    if (child < 0) {
-        const int error = errno;
-        close(report[0]);
-        close(report[1]);
-        return error;
-    }
+    if (child < 0)
+        return errno;
     if (child == 0) {
-        close(report[0]);
+        readEnd.reset();
         setsid();
         execl(program.constData(), program.constData(), static_cast<char*>(nullptr));
         const int error = errno;
-        [[maybe_unused]] const ssize_t ignored = write(report[1], &error, sizeof error);
+        [[maybe_unused]] const ssize_t ignored = write(writeEnd.get(), &error, sizeof error);
         _exit(127);
     }
-    close(report[1]);
+    writeEnd.reset();
     int error = 0;
     ssize_t count = 0;
     do
-        count = read(report[0], &error, sizeof error);
+        count = read(readEnd.get(), &error, sizeof error);
     while (count < 0 && errno == EINTR);
-    close(report[0]);
     return count == sizeof error ? error : 0;
 }
 
@@ -85,7 +79,7 @@ int main(int argc, char** argv)
     }
     const Bundle bundle(QString::fromLocal8Bit(argv[2]));
     const auto name = bundle.infoString(QStringLiteral("CFBundleExecutable"));
-    if (!name || !isPlainName(*name))
+    if (!name || !ConfinedFolder::isPlainName(*name))
         return fail(QStringLiteral("no executable named in ") + bundle.path());
     const QString folder = bundle.contentsPath() + QStringLiteral("/MacOS");
     const QString program = folder + u'/' + *name;

@@ -11,6 +11,7 @@
 // payload as a disk image; feed prints "latest-macos.json" for an image.
 #include "Payload.h"
 #include "Signer.h"
+#include "platform/RegularFile.h"
 
 #include "updater/BundleScan.h"
 #include "updater/CodeResourcesCodec.h"
@@ -156,12 +157,12 @@ int feed(const QStringList& list)
     const auto version = UpdateVersion::parse(list[1]);
     if (!version)
         return fail(QStringLiteral("not a version: ") + list[1]);
-    const int file = open(QFile::encodeName(list[0]).constData(), O_RDONLY | O_CLOEXEC);
+    const auto opened = RegularFile::open(list[0], RegularFile::Links::follow);
     struct stat status {};
-    if (file < 0 || fstat(file, &status) != 0 || !S_ISREG(status.st_mode))
+    const auto* file = std::get_if<FileDescriptor>(&opened);
+    if (!file || fstat(file->get(), &status) != 0)
         return fail(QStringLiteral("cannot read ") + list[0]);
-    const auto digest = Sha256::ofReading(file, status.st_size);
-    close(file);
+    const auto digest = Sha256::ofFile(file->get(), status.st_size);
     if (!digest)
         return fail(QStringLiteral("cannot read ") + list[0]);
     if (status.st_size < 1 || status.st_size > UpdateRelease::kLargestImage)

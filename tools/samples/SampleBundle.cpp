@@ -21,8 +21,8 @@ plist_t toPlist(const QVariant& value)
     case QMetaType::Bool: return plist_new_bool(value.toBool());
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong: return plist_new_uint(static_cast<uint64_t>(value.toLongLong()));
+    case QMetaType::UInt: return plist_new_uint(static_cast<uint64_t>(value.toLongLong()));
+    case QMetaType::ULongLong: return plist_new_uint(value.toULongLong());
     case QMetaType::Double: return plist_new_real(value.toDouble());
     case QMetaType::QStringList: {
         plist_t array = plist_new_array();
