@@ -67,7 +67,7 @@ struct Shelf {
         setup.clock = &clock;
         setup.legacyDatabase = std::nullopt;
         library = std::make_unique<Library>(std::move(setup));
-        library->refresh(false);
+        library->refresh(Library::Refresh::automatic);
         while (!library->ready())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         if (library->catalog().size() != 2000)

@@ -1,5 +1,6 @@
 #include "library/BundleIcon.h"
 
+#include "platform/Bundle.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/PropertyList.h"
 

@@ -75,7 +75,7 @@ TEST_F(GeneralTabTest, ArabicChosenInThePickerMirrorsAndRetextsTheWindowAtOnce)
 TEST_F(GeneralTabTest, FollowSystemStoresSystem)
 {
     m_library = makeLibrary();
-    m_library->refresh(false);
+    m_library->refresh(Library::Refresh::automatic);
     finishScan(*m_library);
     setLanguage(Language::german);
     open();

@@ -66,7 +66,7 @@ protected:
     GeneralTab* openWith(LoginItem& item)
     {
         m_library = makeLibrary();
-        m_library->refresh(false);
+        m_library->refresh(Library::Refresh::automatic);
         finishScan(*m_library);
         m_view = std::make_unique<SettingsView>(*m_library, m_navigation, m_host, item, m_clock);
         m_view->show();

@@ -129,7 +129,7 @@ TEST_F(SettingsTest, TheSelectionSetFromOutsideShowsItsTab)
 TEST_F(SettingsTest, DuringTheFirstScanTheFooterShowsTheIndicatorAndNoApplications)
 {
     m_library = makeLibrary();
-    m_library->refresh(false);
+    m_library->refresh(Library::Refresh::automatic);
     ASSERT_TRUE(m_library->scanning());
     SettingsView& view = open();
     const qint64 pages = m_library->file().layout.grid.pages.size();
@@ -146,7 +146,7 @@ TEST_F(SettingsTest, DuringTheFirstScanTheFooterShowsTheIndicatorAndNoApplicatio
 TEST_F(SettingsTest, TheIndicatorTurnsOnTheClockOnlyWhileItShows)
 {
     m_library = makeLibrary();
-    m_library->refresh(false);
+    m_library->refresh(Library::Refresh::automatic);
     const int before = m_clock.pendingTimers();
     SettingsView& view = open();
     BusyIndicator* indicator = view.sidebar()->busyIndicator();
@@ -168,7 +168,7 @@ TEST_F(SettingsTest, TheErrorLineShowsOnlyWhileTheLibraryHasAnError)
     const QString applications = empty.path() + QStringLiteral("/Applications");
     QDir().mkpath(applications);
     m_library = makeLibrary(applications);
-    m_library->refresh(false);
+    m_library->refresh(Library::Refresh::automatic);
     finishScan(*m_library);
     ASSERT_TRUE(m_library->error().has_value()) << "no applications is an error";
     SettingsView& view = open();
@@ -177,7 +177,7 @@ TEST_F(SettingsTest, TheErrorLineShowsOnlyWhileTheLibraryHasAnError)
 
     m_view.reset();
     m_library = makeLibrary();
-    m_library->refresh(false);
+    m_library->refresh(Library::Refresh::automatic);
     finishScan(*m_library);
     ASSERT_FALSE(m_library->error().has_value());
     SettingsView& clean = open();

@@ -126,7 +126,7 @@ protected:
     SettingsView& openReady(PreferenceTab tab = PreferenceTab::general)
     {
         m_library = makeLibrary();
-        m_library->refresh(false);
+        m_library->refresh(Library::Refresh::automatic);
         finishScan(*m_library);
         return open(tab);
     }
