@@ -1,7 +1,7 @@
 #include "LoginItem.h"
 
 #include "platform/Bundle.h"
-#include "platform/DesktopEntry.h"
+#include "platform/AutostartEntry.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -73,11 +73,11 @@ LoginItem::Status LoginItem::status() const
     const auto bytes = RegularFile::read(m_setup.entryPath, kMaxEntryBytes, RegularFile::Links::follow);
     if (!std::holds_alternative<QByteArray>(bytes))
         return Status::notRegistered;
-    const auto entry = DesktopEntry::parse(std::get<QByteArray>(bytes));
+    const auto entry = AutostartEntry::parse(std::get<QByteArray>(bytes));
     if (!entry)
         return Status::notRegistered;
     const auto exec = entry->value(QStringLiteral("Exec"));
-    const auto arguments = exec ? DesktopEntry::arguments(*exec) : std::nullopt;
+    const auto arguments = exec ? AutostartEntry::arguments(*exec) : std::nullopt;
     if (!arguments || !samePath(arguments->first(), m_setup.executable))
         return Status::notRegistered;
     if (entry->isTrue(QStringLiteral("Hidden")) || entry->isFalse(QStringLiteral("X-GNOME-Autostart-enabled")))
@@ -87,12 +87,12 @@ LoginItem::Status LoginItem::status() const
 
 std::optional<QByteArray> LoginItem::entryText(const QString& executable, const QString& name)
 {
-    const auto program = DesktopEntry::quoted(executable);
+    const auto program = AutostartEntry::quoted(executable);
     if (!program)
         return std::nullopt;
     const QString exec = *program + u' ' + QString::fromLatin1(kLaunchArgument);
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + DesktopEntry::escaped(name)
-        + QStringLiteral("\nExec=") + DesktopEntry::escaped(exec) + QStringLiteral("\nTerminal=false\n");
+    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + AutostartEntry::escaped(name)
+        + QStringLiteral("\nExec=") + AutostartEntry::escaped(exec) + QStringLiteral("\nTerminal=false\n");
     return text.toUtf8();
 }
 

@@ -2,7 +2,7 @@
 // how the General tab shows it.
 #include "SettingsTesting.h"
 
-#include "platform/DesktopEntry.h"
+#include "platform/AutostartEntry.h"
 #include "settings/GeneralTab.h"
 #include "settings/Switch.h"
 #include "support/TestEnvironment.h"
@@ -88,11 +88,11 @@ TEST_F(RealLoginItemTest, RegisterGivesEnabledAndUnregisterNotRegistered)
     EXPECT_EQ(item.status(), Status::notRegistered);
     EXPECT_EQ(item.registerItem(), std::nullopt);
     EXPECT_EQ(item.status(), Status::enabled);
-    const auto entry = DesktopEntry::parse(entryBytes());
+    const auto entry = AutostartEntry::parse(entryBytes());
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->value(QStringLiteral("Type")), QStringLiteral("Application"));
     EXPECT_EQ(entry->value(QStringLiteral("Name")), QStringLiteral("Tessera"));
-    const auto arguments = DesktopEntry::arguments(entry->value(QStringLiteral("Exec")).value_or(QString()));
+    const auto arguments = AutostartEntry::arguments(entry->value(QStringLiteral("Exec")).value_or(QString()));
     ASSERT_TRUE(arguments);
     EXPECT_EQ(*arguments, (QStringList{item.setup().executable, QStringLiteral("--login-item")}));
     EXPECT_EQ(item.registerItem(), std::nullopt) << "registering again is no failure";

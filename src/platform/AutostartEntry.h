@@ -9,14 +9,17 @@
 
 namespace tessera {
 
-// The "[Desktop Entry]" group of a desktop entry file, as the freedesktop Desktop Entry
-// Specification lays it out, and the quoting rules of its Exec key.
-class DesktopEntry {
+// The text of an XDG autostart entry as the freedesktop Desktop Entry Specification lays it out:
+// the keys of its "[Desktop Entry]" group and the quoting rules of its Exec key. The login item
+// writes its own entry and reads it back here. GIO's reader (DesktopEntries), the way in for
+// the desktop's applications, gives no Exec words and refuses an entry whose program path holds
+// a "%", which the specification writes as "%%".
+class AutostartEntry {
 public:
     // The group's keys with their string values unescaped ("\s", "\n", "\t", "\r", "\\").
     // Nothing for bytes that are not UTF-8 or hold no such group. Comments and other groups are
     // skipped; of a key given twice the last value counts.
-    static std::optional<DesktopEntry> parse(QByteArrayView bytes);
+    static std::optional<AutostartEntry> parse(QByteArrayView bytes);
 
     std::optional<QString> value(const QString& key) const;
     // Whether the key holds the boolean "true".

@@ -1,4 +1,4 @@
-#include "platform/DesktopEntry.h"
+#include "platform/AutostartEntry.h"
 #include "support/QtPrinting.h"
 
 #include <gtest/gtest.h>
@@ -6,9 +6,9 @@
 namespace tessera {
 namespace {
 
-TEST(DesktopEntry, ReadsTheKeysOfItsOwnGroupOnly)
+TEST(AutostartEntry, ReadsTheKeysOfItsOwnGroupOnly)
 {
-    const auto entry = DesktopEntry::parse("# made by hand\n"
+    const auto entry = AutostartEntry::parse("# made by hand\n"
                                            "[Other]\nName=Wrong\n\n"
                                            "[Desktop Entry]\n"
                                            "Name = Tessera\n"
@@ -27,14 +27,14 @@ TEST(DesktopEntry, ReadsTheKeysOfItsOwnGroupOnly)
     EXPECT_FALSE(entry->value(QStringLiteral("Exec")));
 }
 
-TEST(DesktopEntry, RefusesWhatIsNoEntry)
+TEST(AutostartEntry, RefusesWhatIsNoEntry)
 {
-    EXPECT_FALSE(DesktopEntry::parse(""));
-    EXPECT_FALSE(DesktopEntry::parse("[Other]\nExec=x\n"));
-    EXPECT_FALSE(DesktopEntry::parse("[Desktop Entry]\nName=\xff\xfe\n")) << "not UTF-8";
+    EXPECT_FALSE(AutostartEntry::parse(""));
+    EXPECT_FALSE(AutostartEntry::parse("[Other]\nExec=x\n"));
+    EXPECT_FALSE(AutostartEntry::parse("[Desktop Entry]\nName=\xff\xfe\n")) << "not UTF-8";
 }
 
-TEST(DesktopEntry, ExecArguments)
+TEST(AutostartEntry, ExecArguments)
 {
     struct Row {
         const char* exec;
@@ -54,11 +54,11 @@ TEST(DesktopEntry, ExecArguments)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.exec);
-        EXPECT_EQ(DesktopEntry::arguments(QString::fromUtf8(row.exec)), row.arguments);
+        EXPECT_EQ(AutostartEntry::arguments(QString::fromUtf8(row.exec)), row.arguments);
     }
 }
 
-TEST(DesktopEntry, QuotedArgumentsReadBackThroughTheFile)
+TEST(AutostartEntry, QuotedArgumentsReadBackThroughTheFile)
 {
     const char* paths[] = {
         "/usr/bin/tessera", "/home/a b/Tessera", "/x/100%/y", "/q\"uote", "/d$HOME", "/b`ack`", "/back\\slash",
@@ -67,20 +67,20 @@ TEST(DesktopEntry, QuotedArgumentsReadBackThroughTheFile)
     for (const char* path : paths) {
         SCOPED_TRACE(path);
         const QString argument = QString::fromUtf8(path);
-        const auto quoted = DesktopEntry::quoted(argument);
+        const auto quoted = AutostartEntry::quoted(argument);
         ASSERT_TRUE(quoted);
-        const QByteArray file = ("[Desktop Entry]\nExec=" + DesktopEntry::escaped(*quoted + QStringLiteral(" --x"))).toUtf8();
-        const auto entry = DesktopEntry::parse(file);
+        const QByteArray file = ("[Desktop Entry]\nExec=" + AutostartEntry::escaped(*quoted + QStringLiteral(" --x"))).toUtf8();
+        const auto entry = AutostartEntry::parse(file);
         ASSERT_TRUE(entry);
-        EXPECT_EQ(DesktopEntry::arguments(entry->value(QStringLiteral("Exec")).value_or(QString())),
+        EXPECT_EQ(AutostartEntry::arguments(entry->value(QStringLiteral("Exec")).value_or(QString())),
                   (QStringList{argument, QStringLiteral("--x")}));
     }
 }
 
-TEST(DesktopEntry, ControlCharactersCannotBeQuoted)
+TEST(AutostartEntry, ControlCharactersCannotBeQuoted)
 {
     for (const char16_t c : {u'\n', u'\r', u'\t', u'\x01', u'\x7f'})
-        EXPECT_FALSE(DesktopEntry::quoted(QStringLiteral("/a") + QChar(c) + QStringLiteral("b"))) << int(c);
+        EXPECT_FALSE(AutostartEntry::quoted(QStringLiteral("/a") + QChar(c) + QStringLiteral("b"))) << int(c);
 }
 
 }

@@ -1,4 +1,4 @@
-#include "DesktopEntry.h"
+#include "AutostartEntry.h"
 
 #include <QStringDecoder>
 
@@ -58,13 +58,13 @@ QString withPercentsRead(const QString& argument)
 
 }
 
-std::optional<DesktopEntry> DesktopEntry::parse(QByteArrayView bytes)
+std::optional<AutostartEntry> AutostartEntry::parse(QByteArrayView bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
-    DesktopEntry entry;
+    AutostartEntry entry;
     bool inGroup = false;
     bool found = false;
     for (QStringView line : QStringView(text).split(u'\n')) {
@@ -89,7 +89,7 @@ std::optional<DesktopEntry> DesktopEntry::parse(QByteArrayView bytes)
     return entry;
 }
 
-std::optional<QString> DesktopEntry::value(const QString& key) const
+std::optional<QString> AutostartEntry::value(const QString& key) const
 {
     const auto found = m_values.constFind(key);
     if (found == m_values.cend())
@@ -97,17 +97,17 @@ std::optional<QString> DesktopEntry::value(const QString& key) const
     return *found;
 }
 
-bool DesktopEntry::isTrue(const QString& key) const
+bool AutostartEntry::isTrue(const QString& key) const
 {
     return value(key) == QStringLiteral("true");
 }
 
-bool DesktopEntry::isFalse(const QString& key) const
+bool AutostartEntry::isFalse(const QString& key) const
 {
     return value(key) == QStringLiteral("false");
 }
 
-std::optional<QStringList> DesktopEntry::arguments(const QString& exec)
+std::optional<QStringList> AutostartEntry::arguments(const QString& exec)
 {
     QStringList arguments;
     QString current;
@@ -148,7 +148,7 @@ std::optional<QStringList> DesktopEntry::arguments(const QString& exec)
     return arguments;
 }
 
-std::optional<QString> DesktopEntry::quoted(const QString& argument)
+std::optional<QString> AutostartEntry::quoted(const QString& argument)
 {
     QString text = QStringLiteral("\"");
     for (const QChar c : argument) {
@@ -165,7 +165,7 @@ std::optional<QString> DesktopEntry::quoted(const QString& argument)
     return text;
 }
 
-QString DesktopEntry::escaped(const QString& value)
+QString AutostartEntry::escaped(const QString& value)
 {
     QString text;
     text.reserve(value.size());
