@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LoginItem.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,9 +12,9 @@ namespace tessera {
 struct LaunchContext {
     static constexpr char kChinese[] = "--chinese";
     static constexpr char kBackground[] = "--background";
-    // The XDG autostart entry of ours runs the program with this argument last, so a start that
-    // carries it is the desktop starting us at login.
-    static constexpr char kLoginItem[] = "--login-item";
+    // The argument with which our XDG autostart entry runs the program (LoginItem writes it), so a
+    // start that carries it is the desktop starting us at login.
+    static constexpr const char* kLoginItem = LoginItem::kLaunchArgument;
 
     bool chinese = false;    // on a first run, the interface language becomes Chinese
     bool background = false; // nothing is shown until the user asks
