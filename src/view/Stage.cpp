@@ -137,6 +137,8 @@ Stage::~Stage()
 void Stage::build()
 {
     m_root = new Root(*this, m_animator);
+    // Nothing shows before the first presentation.
+    m_root->setHidden(true);
     m_scene.addItem(m_root);
     m_backdrop = new Backdrop(m_setup.render, m_setup.desktopPicture, m_root);
 
@@ -267,6 +269,7 @@ void Stage::show(QScreen* screen)
 {
     m_screen = screen;
     m_live = true;
+    m_root->setHidden(false);
     m_press.reset();
     m_drag.reset();
     m_touch.reset();

@@ -37,7 +37,7 @@ QList<QList<Tile>> StageTest::pages(const QList<Tile>& tiles, int perPage)
     return groups(tiles, perPage);
 }
 
-void StageTest::makeStage(QSize size)
+void StageTest::createStage()
 {
     Stage::Setup setup;
     setup.icons = iconOptions();
@@ -51,6 +51,11 @@ void StageTest::makeStage(QSize size)
     setup.clock = &clock;
     stage = std::make_unique<Stage>(*library, std::move(setup));
     stage->setHost(&host);
+}
+
+void StageTest::makeStage(QSize size)
+{
+    createStage();
     stage->resize(size);
     stage->QGraphicsView::show();
     activate(*stage->scene());

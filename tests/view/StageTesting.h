@@ -47,6 +47,8 @@ protected:
     // The tiles in pages of 35.
     static QList<QList<Tile>> pages(const QList<Tile>& tiles, int perPage = 35);
 
+    // Makes the stage with the fixture's seams and host; its window is not shown yet.
+    void createStage();
     // Makes the stage at a size and shows its window on the platform.
     void makeStage(QSize size = {1920, 1080});
     // Waits until every icon that the stage's boards asked for has arrived.
