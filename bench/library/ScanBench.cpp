@@ -1,5 +1,7 @@
 // The catalog scan of 500 sample applications with a warm file cache, beside the time it takes
 // simply to read every file that the scan reads.
+#include "RawRead.h"
+
 #include "library/AppCatalog.h"
 #include "samples/SampleApps.h"
 
@@ -9,8 +11,6 @@
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -57,18 +57,7 @@ tessera::ScanResult scan()
 
 std::size_t readEveryFile()
 {
-    std::size_t total = 0;
-    char buffer[64 * 1024];
-    for (const QString& path : demo().files) {
-        const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (file < 0)
-            qFatal("cannot open %s", qPrintable(path));
-        ssize_t count = 0;
-        while ((count = ::read(file, buffer, sizeof buffer)) > 0)
-            total += static_cast<std::size_t>(count);
-        ::close(file);
-    }
-    return total;
+    return tessera::bench::readEveryFile(demo().files);
 }
 
 void rawRead(benchmark::State& state)

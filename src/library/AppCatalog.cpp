@@ -1,6 +1,7 @@
 #include "library/AppCatalog.h"
 
 #include "platform/ConfinedFolder.h"
+#include "platform/DesktopEntries.h"
 #include "platform/PropertyList.h"
 #include "platform/RegularFile.h"
 #include "platform/StringsFile.h"
@@ -217,6 +218,7 @@ const AppCatalog::Places& AppCatalog::Places::standard()
             QStringLiteral("/Applications"),
             QDir::cleanPath(QDir::homePath() + QStringLiteral("/Applications")),
             QUrl::fromLocalFile(system + QStringLiteral("/Library/CoreServices/Applications/Keychain Access.app")),
+            DesktopEntries::folders(),
         };
     }();
     return places;
@@ -249,7 +251,7 @@ const QUrl& AppCatalog::keychain()
 
 const QList<QUrl>& AppCatalog::baseDirectories()
 {
-    // On Linux these folders rarely exist; users add their application folders as sources.
+    // On Linux these folders rarely exist: the desktop entries are read besides them.
     static const QList<QUrl> folders = Places::standard().baseDirectories();
     return folders;
 }

@@ -8,11 +8,14 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
 
 namespace tessera {
+
+class DesktopMemory;
 
 // Finds the installed applications: reads single bundles and walks the application folders.
 // It keeps no state; everything it touches is the disk and values, so it runs on any thread.
@@ -50,6 +53,9 @@ public:
         QString applications;     // "/Applications"
         QString userApplications; // "Applications" in the home folder
         QUrl keychain;            // the keychain application, read besides the walk
+        // The folders of the desktop's own entries, read after the walk, the one that masks
+        // first; none unless given (the standard places take the desktop's).
+        QStringList desktopEntries = {};
 
         // The places of this machine, built once on first use.
         static const Places& standard();
@@ -67,11 +73,15 @@ public:
     [[nodiscard]] static std::optional<Candidate> metadata(const QUrl& url, Reading reading, Language language,
                                              const Places& places = Places::standard());
 
-    // Walks `roots` and then the user's sources `extra` (folders, or single ".app" bundles), and
-    // merges the bundles that share an identifier into one entry, preferred copy first. Bundles
-    // are read on as many threads as the global pool allows; the call blocks until all are done.
+    // Walks `roots` and then the user's sources `extra` (folders, or single ".app" bundles), then
+    // the desktop entries of the places, and merges the copies that share an identifier into one
+    // entry, preferred copy first. Bundles and entries are read on as many threads as the global
+    // pool allows; the call blocks until all are done.
+    // A memory of the desktop entries, kept from one scan to the next, spares reading again
+    // the entries whose files did not change.
     static ScanResult scan(const QList<QUrl>& roots, const QList<QUrl>& extra, Keychain keychain,
-                           Language language, const Places& places = Places::standard());
+                           Language language, const Places& places = Places::standard(),
+                           DesktopMemory* desktopMemory = nullptr);
 
 private:
     // An accepted bundle and its path with every link resolved, by which a scan counts it once.

@@ -1,4 +1,6 @@
 #include "library/AppCatalog.h"
+#include "library/DesktopCatalog.h"
+#include "platform/FolderListing.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +10,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace tessera {
@@ -56,43 +57,6 @@ bool exists(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &status) == 0;
 }
 
-struct Entry {
-    QString name;
-    unsigned char type; // d_type of the listing; DT_UNKNOWN when the file system does not say
-};
-
-// The entries of a folder without hidden ones, in name order; nothing when it cannot be listed.
-std::optional<QList<Entry>> list(const QString& folder)
-{
-    DIR* directory = ::opendir(QFile::encodeName(folder).constData());
-    if (!directory)
-        return std::nullopt;
-    QList<Entry> entries;
-    while (const dirent* item = ::readdir(directory)) {
-        if (item->d_name[0] == '.')
-            continue;
-        entries.append({QFile::decodeName(item->d_name), item->d_type});
-    }
-    ::closedir(directory);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    return entries;
-}
-
-struct Kind {
-    bool folder = false;
-    bool link = false;
-};
-
-std::optional<Kind> kindOf(const QString& path, unsigned char type)
-{
-    if (type != DT_UNKNOWN)
-        return Kind{type == DT_DIR, type == DT_LNK};
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return std::nullopt;
-    return Kind{S_ISDIR(status.st_mode), S_ISLNK(status.st_mode)};
-}
-
 struct Request {
     QUrl url;
     Reading reading;
@@ -123,7 +87,7 @@ public:
     {
         if (depth > kMaxDepth || m_listed.size() >= kMaxFolders)
             return;
-        const std::optional<QList<Entry>> entries = list(folder);
+        const std::optional<QList<FolderListing::Entry>> entries = FolderListing::list(folder);
         if (!entries) {
             // A missing base folder, or one that vanished during the walk, is no error.
             if (exists(folder) || m_sources.contains(folder))
@@ -135,21 +99,19 @@ public:
         m_listed.insert(folder);
 
         QList<QString> linked;
-        for (const Entry& entry : *entries) {
+        for (const FolderListing::Entry& entry : *entries) {
+            if (entry.name.startsWith(u'.'))
+                continue;
             const QString path = folder + u'/' + entry.name;
             const QString extension = extensionOf(entry.name);
             if (extension.compare(u"app", Qt::CaseInsensitive) == 0) {
-                const std::optional<Kind> kind = kindOf(path, entry.type);
-                if (kind && kind->link)
+                if (entry.kind == FolderListing::Kind::link)
                     linked.append(path);
-                else if (kind)
-                    m_requests.append({QUrl::fromLocalFile(path), Reading::scanned, resolved + u'/' + entry.name});
                 else
-                    request(path, Reading::scanned);
+                    m_requests.append({QUrl::fromLocalFile(path), Reading::scanned, resolved + u'/' + entry.name});
                 continue;
             }
-            const std::optional<Kind> kind = kindOf(path, entry.type);
-            if (!kind || !kind->folder || kind->link || packageExtensions().contains(extension.toLower())
+            if (entry.kind != FolderListing::Kind::folder || packageExtensions().contains(extension.toLower())
                 || skippedNames().contains(entry.name) || skippedExtensions().contains(extension))
                 continue;
             visit(path, resolved + u'/' + entry.name, depth + 1);
@@ -240,7 +202,7 @@ QSet<QUrl> urls(const QSet<QString>& paths)
 }
 
 ScanResult AppCatalog::scan(const QList<QUrl>& roots, const QList<QUrl>& extra, Keychain keychain,
-                            Language language, const Places& places)
+                            Language language, const Places& places, DesktopMemory* desktopMemory)
 {
     const Language resolved = language.resolved();
     const auto pathOf = [](const QUrl& url) { return QDir::cleanPath(url.toLocalFile()); };
@@ -269,12 +231,16 @@ ScanResult AppCatalog::scan(const QList<QUrl>& roots, const QList<QUrl>& extra, 
             walk.inaccessible(path);
     }
 
-    // Reading the bundles is most of the work, and each read stands alone.
+    // The desktop's own applications come after the folders of bundles, within the same limit.
+    const DesktopCatalog::Walk desktop = DesktopCatalog::walk(places.desktopEntries, kMaxFolders - walk.listed().size());
+
+    // Reading the bundles and entries is most of the work, and each read stands alone.
     QThreadPool& readers = readerPool();
     readers.setMaxThreadCount(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
     const QList<std::optional<Read>> reads = QtConcurrent::blockingMapped(&readers, walk.requests(), [&](const Request& request) {
         return read(request.url, request.reading, resolved, places, request.resolved);
     });
+    const QList<std::optional<Candidate>> entries = DesktopCatalog::candidates(desktop.files, resolved, readers, desktopMemory);
 
     // A bundle reached by two routes counts once, under the route met first.
     QSet<QString> readPaths;
@@ -285,10 +251,14 @@ ScanResult AppCatalog::scan(const QList<QUrl>& roots, const QList<QUrl>& extra, 
         readPaths.insert(found->resolvedPath);
         groups[found->candidate.id].append(found->candidate);
     }
+    // Every entry has an ID of its own; the masked ones were never read.
+    for (const std::optional<Candidate>& entry : entries)
+        if (entry)
+            groups[entry->id].append(*entry);
 
     ScanResult result;
-    result.directories = urls(walk.listed());
-    result.inaccessible = urls(walk.unreadable());
+    result.directories = urls(walk.listed() + desktop.listed);
+    result.inaccessible = urls(walk.unreadable() + desktop.inaccessible);
     result.entries.reserve(groups.size());
     for (auto group = groups.begin(); group != groups.end(); ++group) {
         QList<Candidate>& candidates = group.value();

@@ -1,5 +1,6 @@
 #include "library/BundleIcon.h"
 
+#include "platform/Bundle.h"
 #include "platform/ConfinedFolder.h"
 #include "platform/PropertyList.h"
 
@@ -204,6 +205,13 @@ QImage BundleIcon::fitted(const QImage& image, int pixels)
     painter.drawImage(QPointF((pixels - scaled.width()) / 2.0, (pixels - scaled.height()) / 2.0), scaled);
     painter.end();
     return square;
+}
+
+QImage BundleIcon::application(int pixels)
+{
+    if (auto icon = read(Bundle::main().path(), pixels))
+        return *icon;
+    return generic(pixels);
 }
 
 QImage BundleIcon::generic(int pixels)

@@ -26,6 +26,9 @@ public:
     // What the desktop shows for an application whose bundle gives no icon of its own.
     static QImage generic(int pixels);
 
+    // The running application's own icon, from its main bundle; the generic one when it has none.
+    static QImage application(int pixels);
+
     // Icon files larger than this are refused before they are read.
     static constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
 };

@@ -1,7 +1,9 @@
 #include "library/IconVault.h"
 
 #include "library/BundleIcon.h"
+#include "library/DesktopIcon.h"
 #include "library/IconCacheFolder.h"
+#include "platform/System.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -58,8 +60,11 @@ IconVault::IconVault(Options options)
     , m_cacheDirectory(std::move(options.cacheDirectory))
     , m_appearance(std::move(options.appearance))
     , m_render(std::move(options.render))
+    , m_ownRender(!m_render)
     , m_receiver(std::make_unique<QObject>())
 {
+    if (m_ownRender)
+        m_render = ownRender();
     m_work.setMaxThreadCount(kWorkers);
     m_work.setThreadPriority(QThread::NormalPriority);
     m_writer.setMaxThreadCount(1);
@@ -137,6 +142,9 @@ void IconVault::reset()
     m_work.clear();
     m_cache.clear();
     m_waiting.clear();
+    // A change of the desktop's appearance may have brought another icon theme.
+    if (m_ownRender)
+        m_render = ownRender();
 }
 
 QString IconVault::key(const AppEntry& entry, const QString& appearance)
@@ -170,6 +178,19 @@ QString IconVault::currentAppearance()
 std::optional<QImage> IconVault::renderBundle(const QString& bundlePath)
 {
     return BundleIcon::read(bundlePath, kPixels);
+}
+
+std::optional<QImage> IconVault::renderApplication(const QString& path, const DesktopIcon& desktopIcons)
+{
+    if (path.endsWith(QLatin1String(".desktop")))
+        return desktopIcons.read(path, kPixels);
+    return renderBundle(path);
+}
+
+IconVault::Render IconVault::ownRender()
+{
+    auto icons = std::make_shared<const DesktopIcon>(System::iconThemeName());
+    return [icons](const QString& path) { return renderApplication(path, *icons); };
 }
 
 }

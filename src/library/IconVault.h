@@ -17,16 +17,19 @@ class QObject;
 
 namespace tessera {
 
+class DesktopIcon;
+
 // The icons of catalogued applications, 128 × 128 points, delivered without blocking the main
 // thread. An icon comes from memory, else from the PNG files of the cache folder, else from the
-// application's bundle; renderings run on five workers and are written back on one serial
+// application's bundle or desktop entry; renderings run on five workers and are written back on one serial
 // writer. One vault per launcher view; the settings window asks the same one. Main thread only.
 class IconVault final {
 public:
     using Completion = std::function<void(const QImage&)>;
-    // The icon of the bundle at a path (links already resolved), or nothing when it has none.
-    // Called on the workers, so it must be safe to call from several threads at once.
-    using Render = std::function<std::optional<QImage>(const QString& bundlePath)>;
+    // The icon of the application at a path (links already resolved): a bundle or a desktop
+    // entry; nothing when it has none. Called on the workers, so it must be safe to call from
+    // several threads at once.
+    using Render = std::function<std::optional<QImage>(const QString& path)>;
 
     // A tile that is on screen is served before the others.
     enum class Visibility { offScreen, onScreen };
@@ -35,7 +38,9 @@ public:
         QString cacheDirectory = IconVault::defaultCacheDirectory();
         // The name of the desktop's current appearance; asked on the main thread for every key.
         std::function<QString()> appearance = &IconVault::currentAppearance;
-        Render render = &IconVault::renderBundle;
+        // Empty for the vault's own: a bundle's icon, or the one a desktop entry names in the
+        // desktop's icon theme, whose name the vault reads when it is made and at every reset.
+        Render render;
     };
 
     static constexpr int kPoints = 128;
@@ -75,9 +80,13 @@ public:
     static QString currentAppearance();
     // The bundle's own icon at kPixels.
     [[nodiscard]] static std::optional<QImage> renderBundle(const QString& bundlePath);
+    // The application's icon at kPixels: the bundle's own, or the icon the desktop entry names.
+    [[nodiscard]] static std::optional<QImage> renderApplication(const QString& path, const DesktopIcon& desktopIcons);
 
 private:
     void deliver(qint64 generation, const QString& key, const QImage& image);
+    // The vault's own rendering, with the desktop's icon theme as it is now.
+    static Render ownRender();
 
     QCache<QString, QImage> m_cache;
     QThreadPool m_work;
@@ -88,6 +97,7 @@ private:
     bool m_bypass = false;
     std::function<QString()> m_appearance;
     Render m_render;
+    bool m_ownRender = false;
     // Deliveries are posted to this object, so that they die with the vault.
     std::unique_ptr<QObject> m_receiver;
 };

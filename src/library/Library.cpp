@@ -1,5 +1,6 @@
 #include "Library.h"
 
+#include "library/DesktopMemory.h"
 #include "model/Graphemes.h"
 #include "model/LibraryFileCodec.h"
 
@@ -78,11 +79,16 @@ Library::Library(Setup setup, QObject* parent)
     , m_pendingScan(DirectoryChanges::kSettleDelay, std::make_unique<ClockTimer>(*m_setup.clock))
     , m_pendingWrite(kSaveDelayMs, std::make_unique<ClockTimer>(*m_setup.clock))
     , m_blockedUntil(-std::numeric_limits<double>::infinity())
+    , m_desktopMemory(std::make_shared<DesktopMemory>())
 {
     if (!m_setup.calendar)
         m_setup.calendar = [clock = m_setup.clock] { return clock->wallTime(); };
     if (!m_setup.scan)
-        m_setup.scan = &AppCatalog::scan;
+        m_setup.scan = [memory = m_desktopMemory](const QList<QUrl>& roots, const QList<QUrl>& sources,
+                                                  AppCatalog::Keychain keychain, Language language,
+                                                  const AppCatalog::Places& places) {
+            return AppCatalog::scan(roots, sources, keychain, language, places, memory.get());
+        };
     Persistence::Loaded loaded = m_storage.read();
     m_file = std::move(loaded.file);
     m_recovered = loaded.recovered;

@@ -31,6 +31,8 @@
 
 namespace tessera {
 
+class DesktopMemory;
+
 // The one model controller: it owns the library file and its store, the catalog of installed
 // applications and the folder watcher, scans in the background, and publishes its state to the
 // shell, the launcher view and the settings window. Every edit of the layout goes through
@@ -61,8 +63,9 @@ public:
         // time when empty.
         std::function<double()> calendar;
         // The catalog scan, run on a background thread (so it must be safe there); tests hand
-        // in a catalog of their own.
-        Scan scan = &AppCatalog::scan;
+        // in a catalog of their own. Empty for AppCatalog's, with the library's memory of the
+        // desktop entries.
+        Scan scan;
         // The system launcher's database, read once during the first load.
         std::optional<QString> legacyDatabase = Legacy::database();
     };
@@ -203,6 +206,8 @@ private:
     Started m_started;
     // Separate pools: a scan never waits behind other background work, and the utility pool's
     // threads may lower their scheduling priority for good.
+    // What the scans made of the desktop entries, shared with the scan that runs.
+    std::shared_ptr<DesktopMemory> m_desktopMemory;
     QThreadPool m_firstPool;
     QThreadPool m_utilityPool;
     QFutureWatcher<Outcome> m_watcher;

@@ -12,4 +12,9 @@ QString AppCopy::fileName() const
     return dot < 0 ? name : name.left(dot);
 }
 
+bool AppCopy::isDesktopEntry() const
+{
+    return url.path(QUrl::FullyDecoded).endsWith(QLatin1String(".desktop"));
+}
+
 }

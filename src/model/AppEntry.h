@@ -22,9 +22,11 @@ struct AppEntry {
     bool storeGame = false;
     QList<AppCopy> copies; // never empty
 
-    // The application belongs to the operating system.
-    bool isSystem() const;
-    // The application may be offered for moving to the Trash.
+    // The application belongs to the operating system: a bundle under /System, Safari, or a
+    // desktop entry installed for every user (outside the user's home folder).
+    bool isSystem(const FileFacts& facts = FileFacts::disk()) const;
+    // The application may be offered for moving to the Trash. A desktop entry never is: removing
+    // its file uninstalls nothing.
     bool removable(const FileFacts& facts = FileFacts::disk()) const;
     // The entry as shown and launched while a search is active: when the search text names a
     // copy other than the first by its file name, that copy comes first and names the entry.

@@ -25,21 +25,25 @@ constexpr int kPage = 3;
 constexpr int kApplication = 4;
 constexpr qint64 kDefaultRoot = 1;
 
+// Whatever the tables hold, the rows that are sorted carry numbers and short texts only: rows
+// whose identifier or title is longer than any launcher's are left out before the sort.
 const char* const kItemsQuery =
-    "SELECT i.rowid, i.parent_id, i.type, a.bundleid, g.title\n"
+    "SELECT CAST(i.rowid AS INTEGER) AS id, CAST(i.parent_id AS INTEGER) AS parent, CAST(i.type AS INTEGER),\n"
+    "  a.bundleid, g.title\n"
     "FROM items AS i\n"
     "LEFT JOIN apps AS a ON a.item_id=i.rowid\n"
     "LEFT JOIN groups AS g ON g.item_id=i.rowid\n"
     "WHERE i.type IN (2,3,4) AND COALESCE(i.uuid,'') NOT LIKE 'HOLDINGPAGE%'\n"
-    "ORDER BY i.parent_id, i.ordering, i.rowid\n"
+    "  AND COALESCE(length(a.bundleid),0) <= 1000 AND COALESCE(length(g.title),0) <= 1000\n"
+    "ORDER BY parent, CAST(i.ordering AS INTEGER), id\n"
     "LIMIT 25000";
 const char* const kRootQuery = "SELECT CAST(value AS INTEGER) FROM dbinfo WHERE key='launchpad_root'";
 
-// A database that is not what it claims (a view that never ends, say) must not hold the import
-// up: after this many checks of a thousand virtual-machine steps each, SQLite is told to stop.
-// A database of 30,000 items without indexes needs under 2,000.
+// The step budget is counted down once every this many virtual-machine steps.
 constexpr int kStepsPerCheck = 1000;
-constexpr qint64 kCheckBudget = 20'000;
+// No text, blob or row of the database may be longer: one step of a crafted view can otherwise
+// make a string of a gigabyte. The system's own rows are a few kilobytes at most.
+constexpr int kLongestValue = 65'536;
 
 // One row of the items query.
 struct Node {
@@ -129,6 +133,23 @@ int stopWhenSpent(void* budget)
     return --left < 0 ? 1 : 0;
 }
 
+// Our statements read tables and call these functions only. A crafted schema could put its own
+// SQL behind a name they read (a view, a generated column), and one call of some functions
+// (printf with a wide field) runs for seconds within a single step the budget counts; so no view
+// runs, and no other function is called.
+int authorize(void*, int action, const char*, const char* function, const char*, const char* view)
+{
+    if (view)
+        return SQLITE_DENY;
+    if (action != SQLITE_FUNCTION)
+        return SQLITE_OK;
+    for (const char* allowed : {"coalesce", "length", "like"}) {
+        if (sqlite3_stricmp(function, allowed) == 0)
+            return SQLITE_OK;
+    }
+    return SQLITE_DENY;
+}
+
 // Opens the copy read-only, with SQLite's defenses against a crafted schema turned on.
 DatabaseHandle openCopy(const QString& path, qint64& budget)
 {
@@ -140,6 +161,9 @@ DatabaseHandle openCopy(const QString& path, qint64& budget)
     if (sqlite3_db_config(database.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK
         || sqlite3_db_config(database.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK)
         return nullptr;
+    if (sqlite3_set_authorizer(database.get(), authorize, nullptr) != SQLITE_OK)
+        return nullptr;
+    sqlite3_limit(database.get(), SQLITE_LIMIT_LENGTH, kLongestValue);
     sqlite3_progress_handler(database.get(), kStepsPerCheck, stopWhenSpent, &budget);
     return database;
 }
@@ -162,9 +186,32 @@ QString textColumn(sqlite3_stmt* statement, int column)
     return QString::fromUtf8(text, sqlite3_column_bytes(statement, column));
 }
 
+// Whether a table the statements read has a column computed at every read, whose expression is
+// the schema's own and passes no authorizer. Stored computed columns are read as they are.
+bool computesOnRead(sqlite3* database)
+{
+    constexpr int kHidden = 6;         // the column of table_xinfo that marks computed columns
+    constexpr int kComputedOnRead = 2; // its value for "VIRTUAL" ones
+    for (const char* query : {"PRAGMA table_xinfo(items)", "PRAGMA table_xinfo(apps)", "PRAGMA table_xinfo(groups)", "PRAGMA table_xinfo(dbinfo)"}) {
+        const StatementHandle statement = prepare(database, query);
+        if (!statement)
+            return true;
+        int status = SQLITE_ROW;
+        while ((status = sqlite3_step(statement.get())) == SQLITE_ROW) {
+            if (sqlite3_column_int(statement.get(), kHidden) == kComputedOnRead)
+                return true;
+        }
+        if (status != SQLITE_DONE)
+            return true;
+    }
+    return false;
+}
+
 // The children of every item, by parent, in the order of the statement.
 std::optional<QHash<qint64, QList<Node>>> readItems(sqlite3* database)
 {
+    if (computesOnRead(database))
+        return std::nullopt;
     const StatementHandle statement = prepare(database, kItemsQuery);
     if (!statement)
         return std::nullopt;
@@ -302,7 +349,7 @@ std::optional<QString> Legacy::database(const QString& userFolder)
     return path;
 }
 
-std::optional<Grid> Legacy::read(const QString& path, const QString& fallback)
+std::optional<Grid> Legacy::read(const QString& path, const QString& fallback, qint64 stepBudget)
 {
     const std::optional<qint64> size = regularFileSize(path);
     if (!size || *size < kMinimumSize || *size > kMaximumSize)
@@ -318,7 +365,7 @@ std::optional<Grid> Legacy::read(const QString& path, const QString& fallback)
     if (exists(log) && !copyRegularFile(log, copy + QStringLiteral("-wal"), kMaximumSize))
         return std::nullopt;
 
-    qint64 budget = kCheckBudget;
+    qint64 budget = stepBudget / kStepsPerCheck;
     const DatabaseHandle database = openCopy(copy, budget);
     if (!database)
         return std::nullopt;

@@ -220,10 +220,19 @@ QString RecordJson::message(const nlohmann::json::exception& exception)
 
 std::optional<QUrl> RecordJson::sourceFromText(const QString& text)
 {
+    const auto isSource = [](const QUrl& url) {
+        return url.isValid() && url.scheme() == QLatin1String("file") && url.path().startsWith(u'/');
+    };
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("file") || !url.path().startsWith(u'/'))
+    if (!isSource(url))
         return std::nullopt;
-    return url;
+    // Qt keeps some characters as they are written that it encodes when it writes them (a "#"
+    // inside the fragment), and the two forms compare unequal. The source is taken in its written
+    // form, so that saving what was read changes nothing.
+    const QUrl written(sourceText(url), QUrl::StrictMode);
+    if (!isSource(written))
+        return std::nullopt;
+    return written;
 }
 
 QString RecordJson::sourceText(const QUrl& url)

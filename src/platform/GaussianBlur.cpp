@@ -19,13 +19,21 @@ namespace {
 
 using GaussianBlur::Box;
 
-// Columns are blurred in bands this many pixels wide, so that a band and its copy stay in the
-// processor's cache through all three passes; rows are short enough to stay there anyway.
-constexpr int kBandWidth = 16;
+// Columns are blurred in bands of this many floats (16 pixels of four channels), so that a band
+// and its copy stay in the processor's cache through all three passes; rows are short enough to
+// stay there anyway.
+constexpr int kBandFloats = 64;
 // Rows and bands are shared out among threads in chunks of this many.
 constexpr int kRowsPerChunk = 32;
 constexpr int kBandsPerChunk = 4;
 constexpr int kMaxHelpers = 7;
+// Below this many values a sweep is quicker alone than the wake-up of a helper thread (a tile's
+// label shadow is about ten thousand).
+constexpr size_t kValuesForHelpers = 256 * 1024;
+// Pictures of one channel are blurred along their rows this many rows at a time, interleaved,
+// so that the running sums of different rows advance side by side instead of one after another.
+constexpr int kInterleavedRows = 8;
+static_assert(kRowsPerChunk % kInterleavedRows == 0);
 
 // A buffer of floats for a whole picture, left uninitialised. On large pages where the system
 // gives them: the columns are read a row apart, and small pages would make nearly every read
@@ -60,13 +68,14 @@ private:
 
 // Scratch buffers of one thread taking part in a sweep.
 struct Scratch {
-    std::vector<float> a, b, sums;
+    std::vector<float> a, b, sums, row;
 };
 
-// Runs work(chunk, scratch) for every chunk, on this thread and on helpers of the global pool.
-// Chunks are claimed one at a time, so the caller finishes alone when no helper gets to start;
-// helpers that start late find nothing left and touch nothing but the shared counters.
-void inParallel(int chunks, const std::function<void(int, Scratch&)>& work)
+// Runs work(chunk, scratch) for every chunk, on this thread and, for a sweep over `values`
+// values that is large enough, on helpers of the global pool. Chunks are claimed one at a time,
+// so the caller finishes alone when no helper gets to start; helpers that start late find
+// nothing left and touch nothing but the shared counters.
+void inParallel(int chunks, size_t values, const std::function<void(int, Scratch&)>& work)
 {
     struct Shared {
         std::atomic<int> next{0};
@@ -90,7 +99,8 @@ void inParallel(int chunks, const std::function<void(int, Scratch&)>& work)
         }
     };
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int helpers = std::clamp(std::min(pool->maxThreadCount(), QThread::idealThreadCount()) - 1, 0, std::min(kMaxHelpers, chunks - 1));
+    const int wanted = values < kValuesForHelpers ? 0 : std::min(pool->maxThreadCount(), QThread::idealThreadCount()) - 1;
+    const int helpers = std::clamp(wanted, 0, std::min(kMaxHelpers, chunks - 1));
     for (int i = 0; i < helpers; ++i)
         pool->start([shared, take] { take(*shared); });
     take(*shared);
@@ -177,24 +187,53 @@ bool blur(int width, int height, const Box& box, Load load, Store store)
     const LargeBuffer middle(stride * height);
     if (!middle.get())
         return false;
-    inParallel((height + kRowsPerChunk - 1) / kRowsPerChunk, [&](int chunk, Scratch& scratch) {
-        scratch.a.resize(stride);
-        scratch.b.resize(stride);
-        for (int y = chunk * kRowsPerChunk; y < std::min(height, (chunk + 1) * kRowsPerChunk); ++y) {
-            load(y, scratch.a.data());
-            boxRow<Channels>(scratch.a.data(), scratch.b.data(), width, box);
-            boxRow<Channels>(scratch.b.data(), scratch.a.data(), width, box);
-            boxRow<Channels>(scratch.a.data(), middle.get() + stride * y, width, box);
+    const size_t values = stride * size_t(height);
+    inParallel((height + kRowsPerChunk - 1) / kRowsPerChunk, values, [&](int chunk, Scratch& scratch) {
+        const int end = std::min(height, (chunk + 1) * kRowsPerChunk);
+        const int begin = chunk * kRowsPerChunk;
+        if constexpr (Channels == 1) {
+            constexpr int lanes = kInterleavedRows;
+            scratch.row.resize(stride);
+            scratch.a.resize(stride * lanes);
+            scratch.b.resize(stride * lanes);
+            for (int y = begin; y < end; y += lanes) {
+                const int rows = std::min(lanes, end - y);
+                // A last group with fewer rows repeats its last row in the lanes left over.
+                for (int lane = 0; lane < lanes; ++lane) {
+                    if (lane < rows)
+                        load(y + lane, scratch.row.data());
+                    for (int x = 0; x < width; ++x)
+                        scratch.a[size_t(x) * lanes + lane] = scratch.row[x];
+                }
+                boxRow<lanes>(scratch.a.data(), scratch.b.data(), width, box);
+                boxRow<lanes>(scratch.b.data(), scratch.a.data(), width, box);
+                boxRow<lanes>(scratch.a.data(), scratch.b.data(), width, box);
+                for (int lane = 0; lane < rows; ++lane) {
+                    float* target = middle.get() + stride * size_t(y + lane);
+                    for (int x = 0; x < width; ++x)
+                        target[x] = scratch.b[size_t(x) * lanes + lane];
+                }
+            }
+        } else {
+            scratch.a.resize(stride);
+            scratch.b.resize(stride);
+            for (int y = begin; y < end; ++y) {
+                load(y, scratch.a.data());
+                boxRow<Channels>(scratch.a.data(), scratch.b.data(), width, box);
+                boxRow<Channels>(scratch.b.data(), scratch.a.data(), width, box);
+                boxRow<Channels>(scratch.a.data(), middle.get() + stride * y, width, box);
+            }
         }
     });
-    const int bands = (width + kBandWidth - 1) / kBandWidth;
-    inParallel((bands + kBandsPerChunk - 1) / kBandsPerChunk, [&](int chunk, Scratch& scratch) {
-        scratch.a.resize(size_t(kBandWidth) * Channels * height);
+    constexpr int bandWidth = kBandFloats / Channels;
+    const int bands = (width + bandWidth - 1) / bandWidth;
+    inParallel((bands + kBandsPerChunk - 1) / kBandsPerChunk, values, [&](int chunk, Scratch& scratch) {
+        scratch.a.resize(size_t(bandWidth) * Channels * height);
         scratch.b.resize(scratch.a.size());
-        scratch.sums.resize(size_t(kBandWidth) * Channels);
+        scratch.sums.resize(size_t(bandWidth) * Channels);
         for (int band = chunk * kBandsPerChunk; band < std::min(bands, (chunk + 1) * kBandsPerChunk); ++band) {
-            const int x = band * kBandWidth;
-            const int columns = std::min(kBandWidth, width - x);
+            const int x = band * bandWidth;
+            const int columns = std::min(bandWidth, width - x);
             const int step = columns * Channels;
             float* const sums = scratch.sums.data();
             // The first pass reads the band straight from the middle buffer.

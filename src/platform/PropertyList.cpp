@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 
 #include "RegularFile.h"
+#include "XmlProlog.h"
 
 #include <QHash>
 #include <QXmlStreamReader>
@@ -344,6 +345,15 @@ private:
         }
     }
 
+    // The bytes of a checked scalar's content: those of data and strings; none for the others,
+    // whose size is fixed.
+    quint64 bytesOf(const Object& o) const
+    {
+        if (o.type != 0x4 && o.type != 0x5 && o.type != 0x6)
+            return 0;
+        return lengthOf(o)->first * (o.type == 0x6 ? 2 : 1);
+    }
+
     // A 16-byte integer within -2^63 to 2^64 - 1: the high half zero, or all ones over a
     // negative low half. Nothing outside both ranges.
     std::optional<QVariant> wideInteger(const Object& o) const
@@ -371,6 +381,17 @@ private:
             quint64 self;
         };
         std::vector<Frame> stack;
+        // The objects of a sound list share no bytes, so the references and texts of those
+        // checked cover no more than the file. Many references whose offsets name one long
+        // string or container, or objects that overlap, would otherwise cost the square of the
+        // file (a list of 1 MB took gigabytes so) and more.
+        quint64 covered = 0;
+        const auto cover = [&](quint64 bytes) {
+            if (bytes > size() - covered)
+                return false;
+            covered += bytes;
+            return true;
+        };
         // Checks one reference met on the way; containers are entered, others checked at once.
         const auto visit = [&](quint64 reference, bool asKey) {
             if (seen[reference] == Seen::open)
@@ -384,12 +405,12 @@ private:
                 return true;
             if (!isContainer(*found)) {
                 seen[reference] = Seen::done;
-                return checkScalar(*found);
+                return checkScalar(*found) && cover(bytesOf(*found));
             }
             if (stack.size() >= kDeepest)
                 return false;
             const std::optional<Items> items = itemsOf(*found);
-            if (!items)
+            if (!items || !cover(items->references * m_referenceSize))
                 return false;
             seen[reference] = Seen::open;
             stack.push_back({*items, 0, found->type == 0xD, reference});
@@ -472,6 +493,8 @@ std::optional<QVariantMap> PropertyList::parse(QByteArrayView bytes)
         return std::nullopt;
     if (bytes.startsWith(QByteArrayView(BinaryReader::kMagic)))
         return BinaryReader(bytes).topLevel();
+    if (XmlProlog::declaresEntities(bytes))
+        return std::nullopt;
     QXmlStreamReader xml(QByteArray::fromRawData(bytes.data(), bytes.size()));
     if (!xml.readNextStartElement() || xml.name() != u"plist")
         return std::nullopt;

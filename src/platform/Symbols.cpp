@@ -1,18 +1,31 @@
 #include "Symbols.h"
 
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include <cmath>
 #include <numbers>
 
-namespace tessera {
+namespace tessera::Symbols {
 namespace {
 
 using Draw = void (*)(QPainter&, qreal size, qreal stroke);
 
-// Each drawing is centred on the origin; `size` is the point size and `stroke` the line width
-// the weight asks for.
+// Each glyph is drawn in white, centred on the origin, within a square of `size` (the point
+// size); `stroke` is the line width the weight asks for.
+
+QPen line(qreal stroke)
+{
+    return QPen(Qt::white, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void outline(QPainter& painter, qreal stroke)
+{
+    painter.setPen(line(stroke));
+    painter.setBrush(Qt::NoBrush);
+}
 
 void drawGear(QPainter& painter, qreal size, qreal stroke)
 {
@@ -39,8 +52,7 @@ void drawGear(QPainter& painter, qreal size, qreal stroke)
             path.lineTo(points[i]);
     }
     path.closeSubpath();
-    painter.setPen(QPen(Qt::white, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
+    outline(painter, stroke);
     painter.drawPath(path);
     const qreal hole = 0.15 * size;
     painter.drawEllipse(QPointF(0, 0), hole, hole);
@@ -63,47 +75,287 @@ void drawMagnifier(QPainter& painter, qreal size, qreal stroke)
 {
     const QPointF centre(-0.09 * size, -0.09 * size);
     const qreal radius = 0.3 * size;
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::white, stroke, Qt::SolidLine, Qt::RoundCap));
+    outline(painter, stroke);
     painter.drawEllipse(centre, radius, radius);
     const qreal diagonal = radius / std::numbers::sqrt2;
     painter.setPen(QPen(Qt::white, stroke * 1.35, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(centre + QPointF(diagonal, diagonal), QPointF(0.42 * size, 0.42 * size));
 }
 
-Draw drawing(QStringView name)
+// The outline of a shape made of overlapping parts: a line of width `stroke` along its outer
+// edge only, however the parts overlap inside.
+void drawSilhouette(QPainter& painter, QPainterPath shape, qreal stroke)
 {
-    if (name == u"gearshape")
-        return drawGear;
-    if (name == u"xmark.circle.fill")
-        return drawClearMark;
-    if (name == u"magnifyingglass")
-        return drawMagnifier;
+    shape.setFillRule(Qt::WindingFill);
+    painter.setPen(QPen(Qt::white, 2 * stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(shape);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawPath(shape);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+QPainterPath capsule(QPointF from, QPointF to, qreal width)
+{
+    QPainterPath line;
+    line.moveTo(from);
+    line.lineTo(to);
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    return stroker.createStroke(line);
+}
+
+// An open hand seen from its palm: four fingers and the thumb in one outline, with lines
+// parting the fingers.
+void drawHand(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    const qreal finger = 0.16 * s;
+    const qreal left = -0.22 * s;
+    const qreal tops[] = {-0.26 * s, -0.4 * s, -0.38 * s, -0.26 * s};
+    QPainterPath hand;
+    hand.addRoundedRect(QRectF(left, -0.06 * s, 4 * finger, 0.5 * s), 0.2 * s, 0.2 * s);
+    for (int i = 0; i < 4; ++i) {
+        const qreal x = left + (i + 0.5) * finger;
+        hand.addPath(capsule(QPointF(x, tops[i] + finger / 2), QPointF(x, 0.1 * s), finger));
+    }
+    hand.addPath(capsule(QPointF(left + 0.1 * s, 0.26 * s), QPointF(left - 0.14 * s, 0.02 * s), finger));
+    drawSilhouette(painter, hand, stroke);
+    painter.setPen(line(stroke));
+    for (int i = 1; i < 4; ++i) {
+        const qreal x = left + i * finger;
+        const qreal valley = std::max(tops[i - 1], tops[i]) + finger;
+        painter.drawLine(QPointF(x, valley), QPointF(x, 0.0));
+    }
+}
+
+void drawHalfCircle(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal radius = 0.45 * size;
+    outline(painter, stroke);
+    painter.drawEllipse(QPointF(0, 0), radius, radius);
+    QPainterPath half;
+    half.moveTo(0, -radius);
+    half.arcTo(QRectF(-radius, -radius, 2 * radius, 2 * radius), 90, 180);
+    half.closeSubpath();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawPath(half);
+}
+
+void drawSquareGrid(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal cell = 0.38 * size;
+    const qreal gap = 0.14 * size;
+    const qreal start = -(2 * cell + gap) / 2;
+    outline(painter, stroke);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column)
+            painter.drawRoundedRect(QRectF(start + column * (cell + gap), start + row * (cell + gap), cell, cell),
+                                    0.1 * size, 0.1 * size);
+}
+
+// A wide rectangle over two small ones.
+void drawRectangleGroup(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    const qreal gap = 0.12 * s;
+    const qreal width = 0.94 * s;
+    const qreal left = -width / 2;
+    const qreal top = -0.4 * s;
+    const qreal upper = 0.38 * s;
+    const qreal lower = 0.8 * s - upper - gap;
+    const qreal radius = 0.09 * s;
+    outline(painter, stroke);
+    painter.drawRoundedRect(QRectF(left, top, width, upper), radius, radius);
+    const qreal half = (width - gap) / 2;
+    painter.drawRoundedRect(QRectF(left, top + upper + gap, half, lower), radius, radius);
+    painter.drawRoundedRect(QRectF(left + half + gap, top + upper + gap, half, lower), radius, radius);
+}
+
+void drawQuestionMark(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    outline(painter, stroke);
+    painter.drawEllipse(QPointF(0, 0), 0.46 * s, 0.46 * s);
+    QPainterPath mark;
+    const qreal radius = 0.14 * s;
+    const QRectF bowl(-radius, -0.27 * s, 2 * radius, 2 * radius);
+    mark.arcMoveTo(bowl, 160);
+    mark.arcTo(bowl, 160, -230);
+    mark.quadTo(QPointF(0, 0.0), QPointF(0, 0.08 * s));
+    painter.drawPath(mark);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(0, 0.24 * s), stroke * 0.75, stroke * 0.75);
+}
+
+void drawInfo(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    outline(painter, stroke);
+    painter.drawEllipse(QPointF(0, 0), 0.46 * s, 0.46 * s);
+    painter.drawLine(QPointF(0, -0.03 * s), QPointF(0, 0.24 * s));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(0, -0.21 * s), stroke * 0.75, stroke * 0.75);
+}
+
+// A screen with a dock along its bottom.
+void drawDock(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    outline(painter, stroke);
+    painter.drawRoundedRect(QRectF(-0.48 * s, -0.38 * s, 0.96 * s, 0.76 * s), 0.12 * s, 0.12 * s);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(-0.3 * s, 0.12 * s, 0.6 * s, 0.13 * s), 0.06 * s, 0.06 * s);
+}
+
+// A rectangle in front of another one, offset up and towards the end.
+void drawRectangleOnRectangle(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    const QRectF front(-0.46 * s, -0.22 * s, 0.7 * s, 0.62 * s);
+    const QRectF back = front.translated(0.22 * s, -0.18 * s);
+    const qreal radius = 0.1 * s;
+    outline(painter, stroke);
+    painter.drawRoundedRect(front, radius, radius);
+    QPainterPath visible;
+    visible.addRect(QRectF(-s, -s, 2 * s, 2 * s));
+    QPainterPath hidden;
+    hidden.addRoundedRect(front.adjusted(-stroke, -stroke, stroke, stroke), radius + stroke, radius + stroke);
+    painter.setClipPath(visible.subtracted(hidden));
+    painter.drawRoundedRect(back, radius, radius);
+    painter.setClipping(false);
+}
+
+void drawFolder(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    const qreal left = -0.48 * s;
+    const qreal right = 0.48 * s;
+    const qreal top = -0.36 * s;
+    const qreal bottom = 0.38 * s;
+    const qreal shoulder = -0.22 * s;
+    const qreal r = 0.08 * s;
+    QPainterPath folder;
+    folder.moveTo(left, top + r);
+    folder.quadTo(left, top, left + r, top);
+    folder.lineTo(-0.12 * s, top);
+    folder.lineTo(-0.02 * s, shoulder);
+    folder.lineTo(right - r, shoulder);
+    folder.quadTo(right, shoulder, right, shoulder + r);
+    folder.lineTo(right, bottom - r);
+    folder.quadTo(right, bottom, right - r, bottom);
+    folder.lineTo(left + r, bottom);
+    folder.quadTo(left, bottom, left, bottom - r);
+    folder.closeSubpath();
+    outline(painter, stroke);
+    painter.drawPath(folder);
+    painter.drawLine(QPointF(left, -0.08 * s), QPointF(right, -0.08 * s));
+}
+
+void drawEyeSlash(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    QPainterPath eye;
+    eye.moveTo(-0.48 * s, 0);
+    eye.quadTo(QPointF(0, -0.6 * s), QPointF(0.48 * s, 0));
+    eye.quadTo(QPointF(0, 0.6 * s), QPointF(-0.48 * s, 0));
+    outline(painter, stroke);
+    painter.drawPath(eye);
+    painter.drawEllipse(QPointF(0, 0), 0.14 * s, 0.14 * s);
+    // The slash keeps a clear gap on one side so that it reads over the eye.
+    const QPointF from(-0.36 * s, -0.4 * s);
+    const QPointF to(0.36 * s, 0.4 * s);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(QPen(Qt::black, stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(from + QPointF(stroke, -stroke), to + QPointF(stroke, -stroke));
+    painter.drawLine(from, to);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setPen(line(stroke));
+    painter.drawLine(from, to);
+}
+
+struct Symbol {
+    QStringView name;
+    QStringView themeName; // freedesktop icon naming, symbolic variant
+    Draw draw;
+};
+
+// Names as the launcher's pictures are named; the theme names say the same thing in the
+// freedesktop naming specification's words, or in the common theme's where it has none.
+constexpr Symbol kSymbols[] = {
+    {u"circle.lefthalf.filled", u"preferences-desktop-appearance-symbolic", drawHalfCircle},
+    {u"dock.rectangle", u"user-desktop-symbolic", drawDock},
+    {u"eye.slash", u"view-conceal-symbolic", drawEyeSlash},
+    {u"folder", u"folder-symbolic", drawFolder},
+    {u"gearshape", u"emblem-system-symbolic", drawGear},
+    {u"hand.draw", u"input-touchpad-symbolic", drawHand},
+    {u"info.circle", u"help-about-symbolic", drawInfo},
+    {u"magnifyingglass", u"edit-find-symbolic", drawMagnifier},
+    {u"questionmark.circle", u"help-browser-symbolic", drawQuestionMark},
+    {u"rectangle.3.group", u"view-dual-symbolic", drawRectangleGroup},
+    {u"rectangle.on.rectangle", u"view-paged-symbolic", drawRectangleOnRectangle},
+    {u"square.grid.2x2", u"view-grid-symbolic", drawSquareGrid},
+    {u"xmark.circle.fill", u"edit-clear-symbolic", drawClearMark},
+};
+
+const Symbol* find(QStringView name)
+{
+    for (const Symbol& symbol : kSymbols)
+        if (symbol.name == name)
+            return &symbol;
     return nullptr;
 }
 
-}
-
-bool Symbols::contains(QStringView name)
+// The theme's icon only when the theme has exactly that name: QIcon::fromTheme alone would
+// fall back to a shorter name ("folder-nosuch-symbolic" gives "folder"), another picture.
+QIcon themeIcon(const Symbol& symbol)
 {
-    return drawing(name) != nullptr;
-}
-
-qreal Symbols::side(qreal pointSize)
-{
-    return std::ceil(pointSize * 1.25);
-}
-
-QImage Symbols::image(QStringView name, qreal pointSize, QFont::Weight weight, qreal pixelRatio)
-{
-    const Draw draw = drawing(name);
-    if (!draw || !(pointSize > 0) || !(pixelRatio > 0))
+    if (symbol.themeName.isEmpty())
         return {};
-    const qreal side = Symbols::side(pointSize);
+    const QString name = symbol.themeName.toString();
+    if (!QIcon::hasThemeIcon(name))
+        return {};
+    return QIcon::fromTheme(name);
+}
+
+QImage canvas(qreal side, qreal pixelRatio)
+{
     const int pixels = int(std::ceil(side * pixelRatio));
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(pixelRatio);
+    return image;
+}
+
+// The theme's picture at the point size, centred in the square, as a white mask of its alpha.
+QImage themeImage(const QIcon& icon, qreal pointSize, qreal pixelRatio)
+{
+    const qreal side = Symbols::side(pointSize);
+    QImage image = canvas(side, pixelRatio);
+    const int extent = int(std::round(pointSize));
+    const QPixmap pixmap = icon.pixmap(QSize(extent, extent), pixelRatio);
+    if (pixmap.isNull())
+        return {};
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const qreal offset = (side - extent) / 2;
+    painter.drawPixmap(QRectF(offset, offset, extent, extent), pixmap, QRectF(pixmap.rect()));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(0, 0, side, side), Qt::white);
+    return image;
+}
+
+QImage glyphImage(Draw draw, qreal pointSize, QFont::Weight weight, qreal pixelRatio)
+{
+    const qreal side = Symbols::side(pointSize);
+    QImage image = canvas(side, pixelRatio);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(side / 2, side / 2);
@@ -111,6 +363,49 @@ QImage Symbols::image(QStringView name, qreal pointSize, QFont::Weight weight, q
     const qreal stroke = pointSize * (0.04 + qreal(weight) / 10000.0);
     draw(painter, pointSize, stroke);
     return image;
+}
+
+}
+
+QString themeName(QStringView name)
+{
+    const Symbol* symbol = find(name);
+    return symbol ? symbol->themeName.toString() : QString();
+}
+
+bool contains(QStringView name)
+{
+    const Symbol* symbol = find(name);
+    return symbol && (symbol->draw || !themeIcon(*symbol).isNull());
+}
+
+qreal side(qreal pointSize)
+{
+    return std::ceil(pointSize * 1.25);
+}
+
+QImage image(QStringView name, qreal pointSize, QFont::Weight weight, qreal pixelRatio)
+{
+    const Symbol* symbol = find(name);
+    if (!symbol || !(pointSize > 0) || !(pixelRatio > 0))
+        return {};
+    if (const QIcon icon = themeIcon(*symbol); !icon.isNull())
+        if (QImage image = themeImage(icon, pointSize, pixelRatio); !image.isNull())
+            return image;
+    if (!symbol->draw)
+        return {};
+    return glyphImage(symbol->draw, pointSize, weight, pixelRatio);
+}
+
+QImage tinted(QStringView name, qreal pointSize, QFont::Weight weight, qreal pixelRatio, const QColor& color)
+{
+    QImage picture = image(name, pointSize, weight, pixelRatio);
+    if (picture.isNull())
+        return picture;
+    QPainter painter(&picture);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(QPointF(0, 0), picture.deviceIndependentSize()), color);
+    return picture;
 }
 
 }

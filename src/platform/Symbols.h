@@ -1,24 +1,37 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QString>
 #include <QStringView>
 
 namespace tessera {
 
-// The symbol images the launcher uses, drawn in white on a transparent square so that callers
-// can tint them by opacity. Known names: "gearshape", "xmark.circle.fill", "magnifyingglass".
-class Symbols {
-public:
-    // The symbol at `pointSize` (one point is one device-independent pixel) and `weight`, rendered
-    // for `pixelRatio` device pixels per point; a null image for an unknown name or a size of 0.
-    static QImage image(QStringView name, qreal pointSize, QFont::Weight weight, qreal pixelRatio);
+// The one place that turns a symbol name ("gearshape", "folder") into a picture, for the
+// launcher, its menus and its windows alike. One table names, for each symbol, the icon of the
+// freedesktop naming rules that means the same; the desktop's icon theme draws it when it has
+// that icon, else our own glyph draws it where there is one, else there is no picture.
+// Pictures are masks: white on a transparent square, for the caller to tint.
+namespace Symbols {
 
-    // Whether a symbol of that name exists.
-    static bool contains(QStringView name);
+// The icon name of the desktop's theme for a symbol; empty when the table has none.
+QString themeName(QStringView name);
 
-    // The side of the square image, in points, for a point size.
-    static qreal side(qreal pointSize);
-};
+// Whether the symbol has a picture now: from the theme, or a glyph of our own.
+bool contains(QStringView name);
+
+// The side of the square picture, in points, for a point size.
+qreal side(qreal pointSize);
+
+// The symbol at `pointSize` (one point is one device-independent pixel) and `weight` (our
+// glyphs follow it; a theme's icons have their own), rendered for `pixelRatio` device pixels
+// per point, in white; a null image for a name without a picture or an empty size.
+QImage image(QStringView name, qreal pointSize, QFont::Weight weight, qreal pixelRatio);
+
+// The same picture in `color` (its alpha included).
+QImage tinted(QStringView name, qreal pointSize, QFont::Weight weight, qreal pixelRatio, const QColor& color);
+
+}
 
 }

@@ -8,6 +8,9 @@
 #include <gio/gio.h>
 #pragma pop_macro("signals")
 
+#include "platform/GLibPointers.h"
+
+#include <QDir>
 #include <QLocale>
 #include <QMutex>
 
@@ -133,6 +136,43 @@ bool kdeReducesMotion()
     return cache.reduce;
 }
 
+std::optional<QString> gnomeIconTheme()
+{
+    GSettings* settings = gnomeInterface();
+    if (!settings)
+        return std::nullopt;
+    GSettingsSchema* schema = nullptr;
+    g_object_get(settings, "settings-schema", &schema, nullptr);
+    const bool known = schema && g_settings_schema_has_key(schema, "icon-theme");
+    if (schema)
+        g_settings_schema_unref(schema);
+    if (!known)
+        return std::nullopt;
+    gchar* value = g_settings_get_string(settings, "icon-theme");
+    QString theme = QString::fromUtf8(value);
+    g_free(value);
+    return theme.isEmpty() ? std::nullopt : std::optional<QString>(theme);
+}
+
+// [Icons] Theme of the user's kdeglobals, read by GLib's key file reader.
+std::optional<QString> kdeIconTheme()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    const auto bytes = RegularFile::read(config + QStringLiteral("/kdeglobals"), 1024 * 1024, RegularFile::Links::follow);
+    const QByteArray* data = std::get_if<QByteArray>(&bytes);
+    if (!data)
+        return std::nullopt;
+    const glib::KeyFilePtr file(g_key_file_new());
+    if (!g_key_file_load_from_data(file.get(), data->constData(), gsize(data->size()), G_KEY_FILE_NONE, nullptr))
+        return std::nullopt;
+    const glib::TextPtr value(g_key_file_get_string(file.get(), "Icons", "Theme", nullptr));
+    if (!value || !*value)
+        return std::nullopt;
+    return QString::fromUtf8(value.get());
+}
+
 }
 
 QStringList System::preferredLanguages()
@@ -164,6 +204,15 @@ bool System::reduceMotion()
 void System::overrideReduceMotion(std::optional<bool> reduce)
 {
     forcedReduceMotion.store(reduce ? int(*reduce) : -1, std::memory_order_relaxed);
+}
+
+QString System::iconThemeName()
+{
+    const bool kde = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':').contains(QLatin1String("KDE"));
+    std::optional<QString> theme = kde ? kdeIconTheme() : gnomeIconTheme();
+    if (!theme)
+        theme = kde ? gnomeIconTheme() : kdeIconTheme();
+    return theme.value_or(QStringLiteral("hicolor"));
 }
 
 }

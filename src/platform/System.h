@@ -23,6 +23,10 @@ public:
 
     // Tests state the reduce-motion setting instead of reading the desktop's; nullopt restores it.
     static void overrideReduceMotion(std::optional<bool> reduce);
+
+    // The icon theme the desktop's settings name: GNOME's "icon-theme" or KDE's [Icons] Theme in
+    // kdeglobals (KDE's first in a KDE session), else "hicolor". Read anew at every call.
+    static QString iconThemeName();
 };
 
 }

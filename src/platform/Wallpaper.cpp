@@ -1,6 +1,7 @@
 #include "Wallpaper.h"
 
 #include "platform/RegularFile.h"
+#include "platform/XmlProlog.h"
 
 // GLib names a structure field `signals`, which Qt defines as a keyword.
 #pragma push_macro("signals")
@@ -82,8 +83,11 @@ std::optional<QString> fitting(const QList<Sized>& pictures, QSize screen)
 std::optional<QString> describedPicture(const QString& path, QSize screen)
 {
     const auto bytes = readSettingsFile(path);
-    if (!bytes)
+    if (!bytes || XmlProlog::declaresEntities(*bytes))
         return std::nullopt;
+    // Lists of unequal length compare at once, so deep nesting costs no more than the file.
+    static const QStringList kFile{QStringLiteral("background"), QStringLiteral("static"), QStringLiteral("file")};
+    static const QStringList kSize = kFile + QStringList{QStringLiteral("size")};
     QXmlStreamReader xml(*bytes);
     QStringList elements;
     QList<Sized> sizes;
@@ -92,19 +96,18 @@ std::optional<QString> describedPicture(const QString& path, QSize screen)
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             elements.append(xml.name().toString());
-            const QString place = elements.join(QLatin1Char('/'));
-            if (place == QLatin1String("background/static/file/size")) {
+            if (elements == kSize) {
                 const QSize size(xml.attributes().value(QLatin1String("width")).toInt(), xml.attributes().value(QLatin1String("height")).toInt());
                 if (const auto picture = localPath(xml.readElementText()))
                     sizes.append({*picture, size});
                 elements.removeLast();
-            } else if (place == QLatin1String("background/static/file")) {
+            } else if (elements == kFile) {
                 file.clear();
             }
-        } else if (token == QXmlStreamReader::Characters && elements.join(QLatin1Char('/')) == QLatin1String("background/static/file")) {
+        } else if (token == QXmlStreamReader::Characters && elements == kFile) {
             file += xml.text();
         } else if (token == QXmlStreamReader::EndElement) {
-            if (elements.join(QLatin1Char('/')) == QLatin1String("background/static/file")) {
+            if (elements == kFile) {
                 if (!sizes.isEmpty())
                     return fitting(sizes, screen);
                 if (const auto picture = localPath(file))
@@ -377,24 +380,37 @@ QHash<QString, QString> readXfconfChannel(const QString& path)
 {
     QHash<QString, QString> values;
     const auto bytes = readSettingsFile(path);
-    if (!bytes)
+    if (!bytes || XmlProlog::declaresEntities(*bytes))
         return values;
     QXmlStreamReader xml(*bytes);
     QStringList names;
+    // The characters of the open properties' path, and of every key taken so far. The keys repeat
+    // their parents' names, so a long name above many properties could make them far larger than
+    // the file; they may hold no more characters than the file may hold bytes.
+    qsizetype pathLength = 0;
+    qsizetype keyLength = 0;
+    const auto enter = [&](const QString& name) {
+        names.append(name);
+        pathLength += name.size() + 1;
+    };
     while (!xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
             if (xml.name() == QLatin1String("property")) {
-                names.append(xml.attributes().value(QLatin1String("name")).toString());
-                if (xml.attributes().hasAttribute(QLatin1String("value")))
+                enter(xml.attributes().value(QLatin1String("name")).toString());
+                if (xml.attributes().hasAttribute(QLatin1String("value"))) {
+                    keyLength += pathLength;
+                    if (keyLength > kSettingsLimit)
+                        return {};
                     values.insert(names.join(QLatin1Char('/')), xml.attributes().value(QLatin1String("value")).toString());
+                }
             } else if (xml.name() != QLatin1String("channel")) {
-                names.append(QString()); // a value of an array, which the backdrop does not use
+                enter(QString()); // a value of an array, which the backdrop does not use
             }
             break;
         case QXmlStreamReader::EndElement:
             if (xml.name() != QLatin1String("channel") && !names.isEmpty())
-                names.removeLast();
+                pathLength -= names.takeLast().size() + 1;
             break;
         default:
             break;

@@ -204,37 +204,51 @@ UpdateResult<BundleScan> BundleScan::of(const QString& root)
 bool BundleScan::staysInside(const QMap<QString, CodeEntry>& entries, const QString& path)
 {
     const auto link = entries.constFind(path);
-    if (link == entries.cend() || link->type != CodeEntry::Type::link)
+    if (link == entries.cend() || link->type != CodeEntry::Type::link || link->target.startsWith(u'/'))
         return false;
-    QStringList place = path.split(u'/');
-    place.removeLast();
-    QString target = link->target;
-    QStringList pending;
-    int followed = 0;
-    auto expand = [&pending](const QString& text) {
-        QStringList components = text.split(u'/');
-        pending = components + pending;
+    // The place reached, kept as one path with the end of each component, and the components
+    // still to walk, the next one last: each step costs its own component, never the whole path
+    // or the rest of the walk again (a target of many components took minutes so).
+    QString place;
+    QList<qsizetype> ends;
+    const auto enter = [&](QStringView component) {
+        if (!place.isEmpty())
+            place += u'/';
+        place += component;
+        ends.append(place.size());
     };
-    if (target.startsWith(u'/'))
-        return false;
-    expand(target);
-    while (!pending.isEmpty()) {
-        const QString component = pending.takeFirst();
+    const auto leave = [&] {
+        ends.removeLast();
+        place.truncate(ends.isEmpty() ? 0 : ends.last());
+    };
+    std::vector<QStringView> pending;
+    const auto expand = [&pending](const QString& text) {
+        const QList<QStringView> components = QStringView(text).split(u'/');
+        pending.insert(pending.end(), components.rbegin(), components.rend());
+    };
+    for (const QStringView component : QStringView(path).split(u'/'))
+        enter(component);
+    leave();
+    expand(link->target);
+    int followed = 0;
+    while (!pending.empty()) {
+        const QStringView component = pending.back();
+        pending.pop_back();
         if (component.isEmpty() || component == u".")
             continue;
         if (component == u"..") {
-            if (place.isEmpty())
+            if (ends.isEmpty())
                 return false;
-            place.removeLast();
+            leave();
             continue;
         }
-        place.append(component);
-        const auto next = entries.constFind(place.join(u'/'));
+        enter(component);
+        const auto next = entries.constFind(place);
         if (next == entries.cend() || next->type != CodeEntry::Type::link)
             continue;
         if (++followed > kMostLinksFollowed || next->target.startsWith(u'/'))
             return false;
-        place.removeLast();
+        leave();
         expand(next->target);
     }
     return true;

@@ -2,7 +2,6 @@
 
 #include "library/BundleIcon.h"
 #include "model/TextFormat.h"
-#include "platform/Bundle.h"
 #include "updater/ReleaseNotesLink.h"
 
 #include <QBoxLayout>
@@ -29,17 +28,6 @@ constexpr int kProgressSteps = 1000;
 QString versionText(const std::optional<UpdateVersion>& version, const QString& unknown)
 {
     return version ? version->description() : unknown;
-}
-
-// The running application's icon, or the desktop's generic one when its bundle has none.
-QImage applicationIcon(int pixels)
-{
-    const Bundle& bundle = Bundle::main();
-    if (!bundle.path().isEmpty()) {
-        if (auto icon = BundleIcon::read(bundle.path(), pixels))
-            return *icon;
-    }
-    return BundleIcon::generic(pixels);
 }
 
 // A label sets its paragraph by the text's first strong letter, so a right-to-left text that opens
@@ -70,7 +58,7 @@ UpdateView::UpdateView(Actions actions, LinkOpener links, QWidget* parent)
     m_icon->setObjectName(QStringLiteral("icon"));
     m_icon->setFixedSize(kIconSide, kIconSide);
     const qreal ratio = devicePixelRatioF();
-    QImage icon = applicationIcon(int(std::ceil(kIconSide * ratio)));
+    QImage icon = BundleIcon::application(int(std::ceil(kIconSide * ratio)));
     icon.setDevicePixelRatio(ratio);
     m_icon->setPixmap(QPixmap::fromImage(icon));
     m_icon->setScaledContents(true);

@@ -114,9 +114,9 @@ TileLabel::Picture TileLabel::render(const QString& text, double fontSize, const
         QRgb* target = reinterpret_cast<QRgb*>(result.scanLine(y));
         for (int x = 0; x < width; ++x) {
             // Source-over of the white glyphs on the black shadow, premultiplied.
-            const int shadow = int(std::lround(std::clamp(row[x], 0.0f, 255.0f) * float(kShadowAlpha)));
+            const int shadow = int(std::clamp(row[x], 0.0f, 255.0f) * float(kShadowAlpha) + 0.5f);
             const int glyph = qAlpha(over[x]);
-            const int alpha = glyph + shadow * (255 - glyph) / 255;
+            const int alpha = glyph + (shadow * (255 - glyph) + 127) / 255;
             const int white = qRed(over[x]);
             target[x] = qRgba(white, white, white, alpha);
         }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace tessera {
 namespace {
@@ -48,6 +49,8 @@ constexpr double kShortestWiggle = 0.21;
 constexpr double kLongestWiggle = 0.28;
 constexpr double kLatestPhase = 0.18;
 constexpr double kWiggleLimit = 0.032;
+// Rows of the kept picture copied at once.
+constexpr int kBandRows = 64;
 
 std::mt19937 generatorFor(const QString& id)
 {
@@ -271,8 +274,14 @@ void TileView::configure(const Tile& tile, const Library& library, IconVault& va
     if (entry && !entry->copies.isEmpty())
         source = entry->copies.first().url;
 
-    if (m_tile != tile || m_sourceURL != source)
+    // What the drawing shows; a configuration that leaves it as it was keeps the picture.
+    const auto drawn = [this] { return std::tuple(m_tile, m_label, m_removable, m_language, m_liveIcon); };
+    const auto before = drawn();
+    bool changed = false;
+    if (m_tile != tile || m_sourceURL != source) {
+        changed = !m_images.isEmpty();
         m_images.clear();
+    }
     m_sourceURL = source;
     m_liveIcon = entry && entry->isSystem() ? LiveIcon::fromRawValue(tile.id) : std::nullopt;
     m_tile = tile;
@@ -295,7 +304,8 @@ void TileView::configure(const Tile& tile, const Library& library, IconVault& va
         if (entry)
             request(vault, *entry, 0, visibility);
     }
-    setNeedsDisplay();
+    if (changed || drawn() != before)
+        setNeedsDisplay();
 }
 
 void TileView::request(IconVault& vault, const AppEntry& entry, int position, IconVault::Visibility visibility)
@@ -304,6 +314,10 @@ void TileView::request(IconVault& vault, const AppEntry& entry, int position, Ic
     vault.icon(entry, visibility,
                [view = QPointer<TileView>(this), tile = m_tile, source = m_sourceURL, position](const QImage& image) {
                    if (!view || view->m_tile != tile || view->m_sourceURL != source)
+                       return;
+                   // The same icon again, as the cache answers a repeated request, changes nothing.
+                   const auto known = view->m_images.constFind(position);
+                   if (known != view->m_images.constEnd() && known->cacheKey() == image.cacheKey())
                        return;
                    view->m_images.insert(position, image);
                    view->setNeedsDisplay();
@@ -493,7 +507,30 @@ void TileView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         m_pictureValid = true;
     }
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(QRectF(QPointF(), QSizeF(pixels) / ratio), m_picture);
+    drawInBands(*painter, QPointF(), m_picture);
+}
+
+void TileView::drawInBands(QPainter& painter, const QPointF& at, const QImage& image)
+{
+    const double ratio = image.devicePixelRatio();
+    const QRectF whole(at, QSizeF(image.size()) / ratio);
+    // Bands meet seamlessly only where no row is mixed from two: unscaled, unturned, and on
+    // whole pixel rows (a page turn moves pictures sideways only).
+    const double top = painter.worldTransform().map(at).y() * ratio;
+    const bool rowsOnGrid = painter.worldTransform().type() <= QTransform::TxTranslate && top == std::round(top)
+        && (!painter.device() || painter.device()->devicePixelRatioF() == ratio);
+    if (!rowsOnGrid) {
+        painter.drawImage(whole, image);
+        return;
+    }
+    // Qt's raster engine shares a copy of more than 95 rows among threads; for pictures this
+    // small the wake-ups cost more than the copy, and a busy machine makes them wait. In bands
+    // of rows every copy stays on this thread.
+    for (int top = 0; top < image.height(); top += kBandRows) {
+        const int rows = std::min(kBandRows, image.height() - top);
+        painter.drawImage(QRectF(at.x(), at.y() + top / ratio, whole.width(), rows / ratio), image,
+                          QRectF(0, top, image.width(), rows));
+    }
 }
 
 }

@@ -112,7 +112,8 @@ public:
     void setTooltip(const std::optional<QString>& text);
 
     void setNeedsDisplay() override;
-    // Whether the kept picture is up to date (tests and benchmarks look).
+    // The picture kept of the last paint, and whether it is still up to date.
+    const QImage& picture() const { return m_picture; }
     bool hasPicture() const { return m_pictureValid; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -120,6 +121,8 @@ private:
     class Accessible;
 
     LiveIcon::Moment moment() const;
+    // Draws an image at its own size with its top left at `at`.
+    static void drawInBands(QPainter& painter, const QPointF& at, const QImage& image);
     void drawLabel(QPainter& painter) const;
     void drawBadge(QPainter& painter) const;
     void setFlag(bool& flag, bool value);

@@ -1,6 +1,7 @@
 #include "library/BundleIcon.h"
 
 #include "IconFixtures.h"
+#include "support/TestEnvironment.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -134,4 +135,14 @@ TEST(BundleIcon, GenericIconFillsTheSquare)
     EXPECT_EQ(image.size(), QSize(kPixels, kPixels));
     EXPECT_EQ(centreColour(image).alpha(), 255);
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+}
+
+TEST(BundleIcon, TheApplicationsIconIsTheProductIconItsBundleShips)
+{
+    const QImage image = BundleIcon::application(kPixels);
+    EXPECT_EQ(image.size(), QSize(kPixels, kPixels));
+    const auto shipped = BundleIcon::read(tessera::test::bundleFolder(), kPixels);
+    ASSERT_TRUE(shipped.has_value()) << "Resources/Tessera.png, named by CFBundleIconFile";
+    EXPECT_EQ(image, *shipped);
+    EXPECT_NE(image, BundleIcon::generic(kPixels));
 }

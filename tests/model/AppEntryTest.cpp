@@ -64,11 +64,18 @@ TEST(AppEntry, SystemAndRemovable)
         {"com.example.dotted", {"/Applications/./Sub/../Dotted.app"}, false, true},
         {"com.example.folder", {"/Applications"}, false, false},
         {"com.example.none", {}, false, false},
+        // Desktop entries: the system's data folders lie outside the home folder; none is removable.
+        {"org.gnome.calculator.desktop", {"/usr/share/applications/org.gnome.Calculator.desktop"}, true, false},
+        {"org.example.flat.desktop", {"/var/lib/flatpak/exports/share/applications/org.example.Flat.desktop"}, true, false},
+        {"mine.desktop", {"/Users/ada/.local/share/applications/mine.desktop"}, false, false},
+        {"org.example.own.desktop", {"/Users/ada/.local/share/flatpak/exports/share/applications/org.example.Own.desktop"}, false, false},
+        {"odd.desktop", {"/Applications/odd.desktop"}, true, false},
+        {"near.desktop", {"/Users/adam/.local/share/applications/near.desktop"}, true, false},
     };
     for (const Case& c : cases) {
         const AppEntry entry = entryAt(QString::fromLatin1(c.id), c.paths);
         SCOPED_TRACE(c.paths.join(u',').toStdString());
-        EXPECT_EQ(entry.isSystem(), c.system);
+        EXPECT_EQ(entry.isSystem(facts), c.system);
         EXPECT_EQ(entry.removable(facts), c.removable);
     }
 }

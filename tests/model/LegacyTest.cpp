@@ -469,6 +469,79 @@ CREATE TABLE groups (item_id INTEGER, title VARCHAR);
     EXPECT_LT(timer.elapsed(), 30'000);
 }
 
+// A value one step of a view can make is bounded, and rows with texts longer than any launcher's
+// are left out before they are sorted: 200 rows of 2 MB each took minutes and gigabytes.
+TEST_F(LegacyTest, LongValuesAreRefusedOrLeftOut)
+{
+    {
+        Database db(path());
+        fillUsual(db);
+        const QByteArray longBundle = "com.example." + QByteArray(2000, 'x');
+        db.app(13, 3, 1, longBundle.constData());
+        db.folder(14, 3, 2, QByteArray(2000, 't').constData());
+        db.app(15, 14, 0, "com.example.f");
+    }
+    EXPECT_EQ(describe(read(path())),
+        QStringLiteral("[com.apple.safari group:launchpad-42\"Work\"{com.example.b com.example.c com.example.d} com.example.a] [com.example.e]"));
+
+    {
+        Database db(path("huge"), R"(
+CREATE TABLE items (rowid INTEGER PRIMARY KEY, uuid VARCHAR, flags INTEGER, type INTEGER, parent_id INTEGER, ordering INTEGER);
+CREATE VIEW apps AS SELECT rowid AS item_id, printf('%.*c', 2000000, 'x') AS bundleid FROM items;
+CREATE TABLE groups (item_id INTEGER, title VARCHAR);
+)");
+        db.item(2, kPage, 1, 0);
+        db.exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 200) "
+                "INSERT INTO items SELECT 10 + x, NULL, 0, 4, 2, x FROM n");
+    }
+    EXPECT_EQ(describe(read(path("huge"))), QStringLiteral("none"));
+}
+
+// Nothing of the schema's own runs when the import reads: no view, and no function but the
+// statements' own, also where a column is computed. Each of these would import "com.example.a".
+TEST_F(LegacyTest, NoSqlOfTheDatabaseRuns)
+{
+    const struct Case {
+        const char* apps;
+        const char* insert;
+    } cases[] = {
+        {"CREATE TABLE t (item_id INTEGER, bundleid VARCHAR); CREATE VIEW apps AS SELECT item_id, bundleid FROM t;",
+         "INSERT INTO t VALUES (3, 'com.example.a')"},
+        {"CREATE TABLE apps (item_id INTEGER, id VARCHAR, bundleid AS (printf('%s', id)));", "INSERT INTO apps (item_id, id) VALUES (3, 'com.example.a')"},
+        {"CREATE TABLE apps (item_id INTEGER, id VARCHAR, bundleid AS (lower(id)));", "INSERT INTO apps (item_id, id) VALUES (3, 'com.example.a')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.apps);
+        const QString database = path(std::to_string(&c - cases).c_str());
+        {
+            Database db(database, "CREATE TABLE items (rowid INTEGER PRIMARY KEY, uuid VARCHAR, flags INTEGER, type INTEGER, parent_id INTEGER, ordering INTEGER);"
+                                  "CREATE TABLE groups (item_id INTEGER, title VARCHAR);");
+            db.exec(c.apps);
+            db.item(2, kPage, 1, 0);
+            db.item(3, kApp, 2, 0);
+            db.exec(c.insert);
+        }
+        EXPECT_EQ(describe(read(database)), QStringLiteral("none"));
+    }
+}
+
+// The budget is the caller's: a small one stops even a good database, and a larger one reads it.
+TEST_F(LegacyTest, StepBudget)
+{
+    {
+        Database db(path());
+        fillUsual(db);
+        db.exec("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 500) "
+                "INSERT INTO items SELECT 1000 + x, NULL, 0, 4, 3, x FROM n");
+        db.exec("INSERT INTO apps (item_id, bundleid) SELECT rowid, 'com.example.app' || rowid FROM items WHERE rowid > 1000");
+    }
+    EXPECT_EQ(describe(Legacy::read(path(), QStringLiteral("Other"), 1000)), QStringLiteral("none"));
+    const std::optional<Grid> grid = Legacy::read(path(), QStringLiteral("Other"), 1'000'000);
+    ASSERT_TRUE(grid.has_value());
+    EXPECT_EQ(grid->pages.value(1).size(), 501);
+    EXPECT_EQ(describe(grid), describe(read(path())));
+}
+
 TEST(Legacy, DatabaseLocation)
 {
     EXPECT_FALSE(Legacy::database().has_value()); // there is no such folder on Linux

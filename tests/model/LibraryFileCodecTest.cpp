@@ -123,6 +123,13 @@ std::vector<DecodeCase> decodeCases()
         {"source file URL without an absolute path", {set("/settings/customSources", "[\"file:Apps\"]")}, "settings.customSources[0]:"},
         {"source empty", {set("/settings/customSources", "[\"file:///a/\", \"\"]")}, "settings.customSources[1]:"},
         {"source invalid URL text", {set("/settings/customSources", "[\"file:///a%zz\"]")}, "settings.customSources[0]:"},
+        {"source read as it is written", {set("/settings/customSources", "[\"file:///home/u%20v/Spiel.app#@39##\"]")}, std::nullopt,
+         [](const LibraryFile& file) {
+             EXPECT_EQ(file.settings.customSources, QList<QUrl>{QUrl(QStringLiteral("file:///home/u%20v/Spiel.app#@39%23%23"))});
+             const FileResult<LibraryFile> again = LibraryFileCodec::decode(*LibraryFileCodec::encode(file));
+             ASSERT_TRUE(again.ok());
+             EXPECT_EQ(again->settings.customSources, file.settings.customSources);
+         }},
         {"source not a string", {set("/settings/customSources", "[5]")}, "settings.customSources[0]: expected a string"},
         {"sources not an array", {set("/settings/customSources", "\"file:///a/\"")}, "settings.customSources: expected an array"},
         {"tile without children", {removed("/layout/grid/pages/1/0/children")}, "layout.grid.pages[1][0].children: missing"},

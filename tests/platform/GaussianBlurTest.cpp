@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 using namespace tessera;
@@ -38,5 +39,25 @@ TEST(GaussianBlur, ThreeBoxesMakeUpTheVarianceOfTheSigma)
         EXPECT_GE(box.weight, 0) << sigma;
         EXPECT_LT(box.weight, 1) << sigma;
         EXPECT_NEAR(3 * box.variance(), sigma * sigma, 1e-9) << sigma;
+    }
+}
+
+TEST(GaussianBlur, OneChannelGivesWhatEachRowAloneGives)
+{
+    // Rows of one channel are blurred several at a time; the plain way of two channels is the
+    // reference. Odd heights leave a short last group, the large picture takes helpers.
+    for (const auto& [width, height, sigma] : {std::tuple{203, 31, 1.75}, std::tuple{9, 5, 3.0}, std::tuple{700, 403, 6.5}}) {
+        std::vector<float> one(size_t(width) * height);
+        std::vector<float> two(one.size() * 2);
+        unsigned seed = 7;
+        for (size_t i = 0; i < one.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            one[i] = float((seed >> 16) % 256);
+            two[2 * i] = two[2 * i + 1] = one[i];
+        }
+        ASSERT_TRUE(GaussianBlur::blur(one.data(), width, height, 1, sigma));
+        ASSERT_TRUE(GaussianBlur::blur(two.data(), width, height, 2, sigma));
+        for (size_t i = 0; i < one.size(); ++i)
+            ASSERT_EQ(one[i], two[2 * i]) << width << " × " << height << " at " << i;
     }
 }

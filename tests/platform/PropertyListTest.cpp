@@ -1,5 +1,6 @@
 #include "platform/PropertyList.h"
 
+#include <QHash>
 #include <QtEndian>
 
 #include <cstdlib>
@@ -65,6 +66,12 @@ TEST(PropertyList, RefusesMalformedDocuments)
         plist("<dict></dict><dict></dict>"),
         plist("<dict></dict>") + "<more/>",
         QByteArray(PropertyList::kMaxBytes + 1, ' '),
+        // Entities of the document's own, which could expand a small list into gigabytes.
+        "<!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><dict><key>k</key><string>&a;&a;</string></dict></plist>",
+        "<!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><dict><key>k</key><string>b</string></dict></plist>",
+        "<!DOCTYPE plist [<!ENTITY % p \"<!ENTITY a 'aaaa'>\"> %p;]><plist><dict><key>&a;</key><true/></dict></plist>",
+        "<!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist version=\"&a;\"><dict/></plist>",
+        "<!DOCTYPE plist><!DOCTYPE plist [<!ENTITY a \"aaaa\">]><plist><dict><key>&a;</key><true/></dict></plist>",
     };
     for (const QByteArray& bytes : cases)
         EXPECT_FALSE(PropertyList::parse(bytes)) << bytes.left(200).toStdString();
@@ -91,7 +98,14 @@ class BinaryList {
 public:
     int add(const QByteArray& object)
     {
-        m_objects.append(object);
+        m_objects.append({object, -1});
+        return static_cast<int>(m_objects.size() - 1);
+    }
+    // An object at the offset of an earlier one, or `shift` bytes into it, as no sound list has.
+    int alias(int object, quint32 shift = 0)
+    {
+        m_objects.append({{}, object});
+        m_shifts.insert(static_cast<int>(m_objects.size() - 1), shift);
         return static_cast<int>(m_objects.size() - 1);
     }
 
@@ -106,8 +120,10 @@ public:
     {
         QByteArray result("bplist00");
         QByteArray table;
-        for (const QByteArray& object : m_objects) {
-            table += reference(static_cast<quint32>(result.size()));
+        QList<quint32> offsets;
+        for (const auto& [object, aliased] : m_objects) {
+            offsets.append(aliased < 0 ? static_cast<quint32>(result.size()) : offsets[aliased] + m_shifts.value(int(offsets.size())));
+            table += reference(offsets.last());
             result += object;
         }
         const quint64 tableOffset = static_cast<quint64>(result.size());
@@ -122,7 +138,8 @@ public:
     }
 
 private:
-    QList<QByteArray> m_objects;
+    QList<std::pair<QByteArray, int>> m_objects; // bytes, or the earlier object aliased
+    QHash<int, quint32> m_shifts;
 };
 
 QByteArray dictionaryOf(const QList<std::pair<quint32, quint32>>& pairs)
@@ -266,6 +283,36 @@ TEST(PropertyList, ChecksSharedContainersOnceAndBoundsTheirDepth)
     ASSERT_TRUE(repeated);
     EXPECT_EQ(repeated->size(), kKeys);
     EXPECT_EQ(repeated->value("n").toString().size(), 100000);
+
+    // Objects of a sound list never share bytes. Many references whose offsets name that one
+    // string would each be decoded (a list of 1 MB took gigabytes so), many that name one long
+    // array would each be walked (the square of the file), and objects inside others add up
+    // the same way: all are refused.
+    const auto sharing = [&](const QByteArray& shared, quint32 shift) {
+        BinaryList list;
+        QList<std::pair<quint32, quint32>> values;
+        for (int i = 0; i < kKeys; ++i)
+            values.append({static_cast<quint32>(1 + i), static_cast<quint32>(1 + kKeys + i)});
+        list.add(dictionaryOf(values));
+        for (int i = 0; i < kKeys; ++i)
+            list.add("\x51" + QByteArray(1, static_cast<char>('a' + i)));
+        const int first = list.add(shared);
+        for (int i = 1; i < kKeys; ++i)
+            list.alias(first, shift * static_cast<quint32>(i));
+        return list.bytes();
+    };
+    QByteArray array("\xAF\x12", 2);
+    array += BinaryList::reference(20000) + BinaryList::reference(1).repeated(20000);
+    QByteArray nestedStrings;
+    for (int i = 0; i < kKeys; ++i)
+        nestedStrings += "\x5F\x12" + BinaryList::reference(static_cast<quint32>(text.size() + 6 * (kKeys - 1 - i)));
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"one string", sharing(object + text, 0)},
+        {"one array", sharing(array, 0)},
+        {"strings inside a string", sharing(nestedStrings + text, 6)},
+    };
+    for (const auto& [what, bytes] : cases)
+        EXPECT_FALSE(PropertyList::parse(bytes)) << what;
 }
 
 TEST(PropertyList, RefusesBrokenObjectGraphsWhereverTheyLie)

@@ -62,3 +62,27 @@ TEST(System, ReduceMotionFollowsKdeAnimationSpeedAndSurvivesAMissingGnomeSchema)
     }
     writeKdeGlobals("");
 }
+
+TEST(System, TheIconThemeComesFromKdeGlobalsElseHicolor)
+{
+    // The tests' data folders hold no GSettings schemas, so GNOME's setting is absent here.
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    const struct {
+        const char* desktop;
+        QByteArray globals;
+        const char* expected;
+    } cases[] = {
+        {"GNOME", "", "hicolor"},
+        {"GNOME", "[General]\nColorScheme=Breeze\n\n[Icons]\nTheme=Papirus\n", "Papirus"},
+        {"KDE", "[Icons]\nTheme=breeze-dark\n", "breeze-dark"},
+        {"KDE", "[Icons]\nTheme=\n", "hicolor"},
+        {"KDE", "not a key file\n", "hicolor"},
+    };
+    for (const auto& c : cases) {
+        qputenv("XDG_CURRENT_DESKTOP", c.desktop);
+        writeKdeGlobals(c.globals);
+        EXPECT_EQ(System::iconThemeName(), QString::fromUtf8(c.expected)) << c.globals.toStdString();
+    }
+    writeKdeGlobals({});
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+}

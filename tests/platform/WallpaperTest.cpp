@@ -111,6 +111,35 @@ TEST_F(GSettingsWallpaper, ReadsTheDesktopsKeysAndTheDarkVariantWhenDarkIsPrefer
     }
 }
 
+TEST_F(GSettingsWallpaper, HostileDescriptionsAreReadInTimeOrRefused)
+{
+    environment.schemaFolder = compile(kFixtures);
+    environment.desktops = {"GNOME"};
+    // Half a million open elements before the picture: comparing each one's whole path took hours.
+    const int kDepth = 500000;
+    const QByteArray deep = "<background>" + QByteArray("<x>").repeated(kDepth) + QByteArray("</x>").repeated(kDepth)
+        + "<static><file>/pictures/deep.jpg</file></static></background>";
+    const struct Case {
+        const char* name;
+        QByteArray description;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"deep nesting", deep, "/pictures/deep.jpg"},
+        {"an entity of its own", "<!DOCTYPE background [<!ENTITY p \"/pictures/a.jpg\">]>"
+                                 "<background><static><file>&p;</file></static></background>", std::nullopt},
+        {"an entity in a size", "<!DOCTYPE background [<!ENTITY w \"1920\">]><background><static><file>"
+                                "<size width=\"&w;\" height=\"1080\">/pictures/a.jpg</size></file></static></background>", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray description = QFile::encodeName(folder.path() + "/description-" + QString::number(&c - cases) + ".xml");
+        writeFile(description, c.description);
+        environment.keyfile = folder.path() + "/keyfile-" + QString::number(&c - cases);
+        writeFile(environment.keyfile, "[org/gnome/desktop/background]\npicture-uri='file://" + description + "'\n");
+        EXPECT_EQ(Wallpaper::desktopPicture({"HDMI-1", 0, {1920, 1080}}, environment), c.expected);
+    }
+}
+
 TEST_F(GSettingsWallpaper, AMissingOrMistypedSchemaGivesNothing)
 {
     environment.desktops = {"GNOME"};
@@ -220,6 +249,34 @@ TEST_F(WallpaperTest, XfceFindsTheOutputByName)
     timer.start();
     EXPECT_EQ(Wallpaper::desktopPicture({"HDMI-1", 0, {}}, environment), std::nullopt);
     EXPECT_LT(timer.elapsed(), 2000);
+}
+
+TEST_F(WallpaperTest, XfceRefusesChannelsThatAreNotTheDesktops)
+{
+    environment.desktops = {"XFCE"};
+    const QString path = config("xfce4/xfconf/xfce-perchannel-xml/xfce4-desktop.xml");
+    const QByteArray picture = R"(<property name="backdrop"><property name="screen0"><property name="monitorHDMI-1">)"
+                               R"(<property name="workspace0"><property name="last-image" value="/pictures/a.jpg"/>)"
+                               R"(</property></property></property></property>)";
+    // Keys repeat the names above them: a long name over many values made keys of gigabytes.
+    QByteArray wide = "<property name=\"" + QByteArray(100000, 'n') + "\">";
+    for (int i = 0; i < 100; ++i)
+        wide += "<property name=\"v" + QByteArray::number(i) + "\" value=\"x\"/>";
+    wide += "</property>";
+    const struct Case {
+        const char* name;
+        QByteArray channel;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"the desktop's", "<channel>" + picture + "</channel>", "/pictures/a.jpg"},
+        {"an entity of its own", "<!DOCTYPE channel [<!ENTITY p \"/pictures/b.jpg\">]><channel>" + QByteArray(picture).replace("/pictures/a.jpg", "&p;") + "</channel>",
+         std::nullopt},
+        {"keys far larger than the file", "<channel>" + picture + wide + "</channel>", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        writeFile(path, c.channel);
+        EXPECT_EQ(Wallpaper::desktopPicture({"HDMI-1", 0, {}}, environment), c.expected) << c.name;
+    }
 }
 
 TEST_F(WallpaperTest, TheSessionsEnvironmentAndScreensAreDescribed)

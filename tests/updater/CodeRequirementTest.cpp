@@ -101,4 +101,14 @@ TEST(CodeRequirement, LinksStayInsideTheBundle)
         withLink.insert(QString::fromLatin1(row.path), link(row.target));
         EXPECT_EQ(BundleScan::staysInside(withLink, QString::fromLatin1(row.path)), row.inside) << row.path << " -> " << row.target;
     }
+
+    // Targets of as many components as a link can hold, many times over: each step costs its own
+    // component only (joining the whole path at every step made this take minutes).
+    QMap<QString, CodeEntry> many;
+    const QString deep = QStringLiteral("a/").repeated(2040);
+    for (int index = 0; index < 500; ++index)
+        many.insert(QStringLiteral("l%1").arg(index), CodeEntry{CodeEntry::Type::link, false, {}, deep});
+    many.insert(QStringLiteral("out"), CodeEntry{CodeEntry::Type::link, false, {}, deep + QStringLiteral("../").repeated(2041)});
+    for (auto entry = many.cbegin(); entry != many.cend(); ++entry)
+        EXPECT_EQ(BundleScan::staysInside(many, entry.key()), entry.key() != u"out") << entry.key().toStdString();
 }

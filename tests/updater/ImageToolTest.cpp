@@ -1,6 +1,7 @@
 #include "ReleaseFixture.h"
 #include "Rerun.h"
 
+#include "hdiutil/Extraction.h"
 #include "updater/BundleScan.h"
 #include "updater/SignedImage.h"
 
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 using namespace tessera;
+using tessera::hdiutil::Extraction;
 using tessera::test::ReleaseFixture;
 using tessera::test::Rerun;
 using tessera::test::TarWriter;
@@ -159,6 +161,8 @@ TEST_F(ImageTool, RefusedImagesLeaveTheMountPointEmpty)
         {"more than 1 GiB in all", [](TarWriter& t) {
              t.sparse(QStringLiteral("first"), qint64(600) << 20).sparse(QStringLiteral("second"), qint64(600) << 20);
          }},
+        {"name longer than a file system allows", [](TarWriter& t) { t.file(QString(256, u'n'), "x"); }},
+        {"link target longer than a link can be", [](TarWriter& t) { t.link(QStringLiteral("l"), QStringLiteral("a/").repeated(2048)); }},
         {"too deep", [](TarWriter& t) {
              QString path = QStringLiteral("d");
              for (int depth = 0; depth < 66; ++depth, path += QStringLiteral("/d"))
@@ -169,8 +173,11 @@ TEST_F(ImageTool, RefusedImagesLeaveTheMountPointEmpty)
         TarWriter payload;
         payload.folder(QStringLiteral("Tessera.app")).file(QStringLiteral("Tessera.app/kept"), "fine");
         row.build(payload);
+        const QByteArray bytes = payload.finish();
+        // The checks before anything is written refuse it already, in memory as on disk.
+        EXPECT_FALSE(Extraction::check(bytes).isEmpty()) << row.name;
         const QString image = m_folder.filePath(QStringLiteral("refused.dmg"));
-        writeImage(image, payload.finish());
+        writeImage(image, bytes);
         const QString mount = folder(QStringLiteral("mount"));
         EXPECT_EQ(attach(mount, image), 1) << row.name;
         EXPECT_TRUE(ReleaseFixture::listing(mount).isEmpty()) << row.name;
@@ -182,7 +189,9 @@ TEST_F(ImageTool, RefusedImagesLeaveTheMountPointEmpty)
     // 1 GiB in all is still taken.
     TarWriter payload;
     payload.sparse(QStringLiteral("first"), qint64(512) << 20).sparse(QStringLiteral("second"), qint64(512) << 20);
-    writeImage(m_folder.filePath(QStringLiteral("limit.dmg")), payload.finish());
+    const QByteArray bytes = payload.finish();
+    EXPECT_EQ(Extraction::check(bytes), QString());
+    writeImage(m_folder.filePath(QStringLiteral("limit.dmg")), bytes);
     const QString mount = folder(QStringLiteral("limit"));
     EXPECT_EQ(attach(mount, m_folder.filePath(QStringLiteral("limit.dmg"))), 0);
     EXPECT_EQ(QFileInfo(mount + QStringLiteral("/second")).size(), qint64(512) << 20);

@@ -510,6 +510,120 @@ TEST_F(TileDrawing, FiveFolderMinisInBothDirections)
     }
 }
 
+TEST_F(TileDrawing, TheDragImageOfEachKind)
+{
+    auto app = bare(Tile::app("com.example.notes"));
+    awaitIcon(catalog["com.example.notes"]);
+    EXPECT_EQ(app->dragImage().cacheKey(), app->images()[0].cacheKey()) << "the icon itself";
+
+    const QStringList two = {"com.example.mail", "com.example.maps"};
+    auto folderView = bare(folder("Two", two));
+    for (const QString& id : two)
+        awaitIcon(catalog[id]);
+    auto missing = bare(Tile::app("com.example.gone"));
+    auto clockView = bare(Tile::app("com.apple.clock"));
+    for (TileView* view : {folderView.get(), missing.get(), clockView.get()}) {
+        const QImage image = view->dragImage();
+        SCOPED_TRACE(view->label().toStdString());
+        EXPECT_EQ(QSizeF(image.size()) / image.devicePixelRatio(), QSizeF(100, 100)) << "the icon square's size";
+        const double inset = 0.09 * 100;
+        EXPECT_EQ(at(image, {inset / 2, 50}).alpha(), 0) << "transparent outside the drawing";
+        EXPECT_GT(at(image, {inset + 1, 50}).alpha(), 0);
+    }
+    // The placeholder: white at 0.28.
+    EXPECT_NEAR(at(missing->dragImage(), {50, 50}).alphaF(), 0.28, 0.01);
+    // The folder: its glass with the first child in the top-left mini.
+    const QRectF rect(9, 9, 82, 82);
+    const double mini = 0.297 * rect.width();
+    const QPointF first = rect.topLeft() + QPointF((rect.width() - 3 * mini) / 2 + mini / 2, (rect.width() - 3 * mini) / 2 + mini / 2);
+    EXPECT_NEAR(at(folderView->dragImage(), first).hueF(), test::iconColour("/Applications/Mail.app").hueF(), 0.01);
+    // The clock: its face, a white dial (hands cross it somewhere) rather than an icon's colour.
+    EXPECT_NE(clockView->liveIcon(), std::nullopt);
+    const QImage face = clockView->dragImage();
+    int white = 0;
+    for (int step = 0; step < 12; ++step) {
+        const double angle = step * M_PI / 6 + 0.2;
+        const QColor shown = at(face, {50 + 22 * std::cos(angle), 50 + 22 * std::sin(angle)});
+        white += shown.saturationF() < 0.1 && shown.valueF() > 0.8;
+    }
+    EXPECT_GE(white, 9);
+}
+
+TEST_F(TileDrawing, LiveIconsShowTheTimeOfTheAnimatorsClock)
+{
+    add("com.example.clockish", "Clock", "/Applications/Clock.app");
+    auto live = bare(Tile::app("com.apple.clock"));
+    EXPECT_EQ(live->liveIcon(), LiveIcon(LiveIcon::clock));
+    EXPECT_EQ(bare(Tile::app("com.apple.ical"))->liveIcon(), std::nullopt) << "a calendar outside the system folder";
+    const QImage now = drawn(*live, 1);
+    EXPECT_EQ(drawn(*live, 1), now) << "the same moment draws the same face";
+    clock.advance(20 * 60);
+    EXPECT_NE(drawn(*live, 1), now) << "twenty minutes later the hands have moved";
+}
+
+TEST_F(TileDrawing, ThePictureIsKeptUntilTheViewIsMarked)
+{
+    auto view = bare(Tile::app("com.example.notes"));
+    awaitIcon(catalog["com.example.notes"]);
+    paintOnce(*view);
+    ASSERT_TRUE(view->hasPicture());
+    const qint64 first = view->picture().cacheKey();
+    EXPECT_EQ(view->picture().size(), QSize(120, 130));
+    paintOnce(*view);
+    EXPECT_EQ(view->picture().cacheKey(), first) << "nothing changed: the same picture";
+    // Wiggles and turns move the view, not its drawing.
+    view->setFrameOrigin({300, 40});
+    view->setLayerTransform(LayerTransform::rotated(0.03));
+    paintOnce(*view);
+    EXPECT_EQ(view->picture().cacheKey(), first);
+
+    view->setHover(true);
+    EXPECT_FALSE(view->hasPicture());
+    paintOnce(*view);
+    EXPECT_NE(view->picture().cacheKey(), first);
+    const qint64 hovered = view->picture().cacheKey();
+    view->setHover(true);
+    EXPECT_TRUE(view->hasPicture()) << "an unchanged mark does not redraw";
+
+    // At another pixel ratio the picture is made for it.
+    QImage sharp(QSize(240, 260), QImage::Format_ARGB32_Premultiplied);
+    sharp.setDevicePixelRatio(2);
+    {
+        QPainter painter(&sharp);
+        view->paint(&painter, nullptr, nullptr);
+    }
+    EXPECT_EQ(view->picture().size(), QSize(240, 260));
+    EXPECT_NE(view->picture().cacheKey(), hovered);
+}
+
+TEST_F(TileDrawing, ThePictureShowsTheSameInBandsAnywhereOnTheRow)
+{
+    auto view = bare(Tile::app("com.example.notes"));
+    view->setShowText(true);
+    awaitIcon(catalog["com.example.notes"]);
+    for (const double ratio : {1.0, 2.0}) {
+        for (const QPointF offset : {QPointF(10, 7), QPointF(10.4, 7), QPointF(3.25, 11)}) {
+            SCOPED_TRACE(testing::Message() << ratio << "× at " << offset.x());
+            const auto shot = [&](bool whole) {
+                QImage image(QSize(140, 150) * ratio, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(ratio);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                painter.translate(offset);
+                if (whole) {
+                    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+                    painter.drawImage(view->bounds(), view->picture());
+                } else {
+                    view->paint(&painter, nullptr, nullptr);
+                }
+                return image;
+            };
+            const QImage banded = shot(false);
+            EXPECT_EQ(banded, shot(true));
+        }
+    }
+}
+
 class TileMotion : public TileViewTest {
 protected:
     void SetUp() override

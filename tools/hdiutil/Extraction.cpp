@@ -1,5 +1,6 @@
-#include "Extraction.h"
+#include "hdiutil/Extraction.h"
 
+#include "platform/ConfinedFolder.h"
 #include "platform/FileDescriptor.h"
 #include "platform/RegularFile.h"
 #include "updater/BundleScan.h"
@@ -15,7 +16,9 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,6 +39,11 @@ using Descriptor = FileDescriptor;
 struct ReadFree {
     void operator()(archive* handle) const { archive_read_free(handle); }
 };
+
+QString unreadable(archive* handle)
+{
+    return QStringLiteral("unreadable payload: ") + QString::fromUtf8(archive_error_string(handle));
+}
 
 // The payload part of the image file, read in chunks.
 struct Payload {
@@ -69,14 +77,10 @@ std::optional<QByteArrayList> components(const char* pathname, bool folder)
     QByteArray path(pathname);
     if (folder && path.endsWith('/'))
         path.chop(1);
-    if (path.isEmpty() || path.startsWith('/'))
+    // Dots and slashes are the same bytes in any encoding, so the text form judges the bytes.
+    if (!ConfinedFolder::isConfinedPath(QString::fromUtf8(path)))
         return std::nullopt;
-    const QByteArrayList parts = path.split('/');
-    for (const QByteArray& part : parts) {
-        if (part.isEmpty() || part == "." || part == "..")
-            return std::nullopt;
-    }
-    return parts;
+    return path.split('/');
 }
 
 // Reads every entry of the payload. The first pass only checks the headers, so that most refused
@@ -96,7 +100,7 @@ public:
             if (status == ARCHIVE_EOF)
                 break;
             if (status != ARCHIVE_OK)
-                return QStringLiteral("unreadable payload: ") + QString::fromUtf8(archive_error_string(handle));
+                return unreadable(handle);
             if (++m_entries > Extraction::kMostEntries)
                 return QStringLiteral("more than 100000 entries");
             if (const QString problem = take(handle, entry); !problem.isEmpty())
@@ -132,6 +136,10 @@ private:
             return QStringLiteral("an absolute path or a bad component: ") + shown;
         if (parts->size() > Extraction::kDeepest)
             return QStringLiteral("too deep: ") + shown;
+        // What no file system here can hold is refused before anything is written, and so the
+        // links' check never walks a target longer than a link can have.
+        if (std::any_of(parts->cbegin(), parts->cend(), [](const QByteArray& part) { return part.size() > NAME_MAX; }))
+            return QStringLiteral("a name longer than 255 bytes: ") + shown;
         const QByteArray path = parts->join('/');
         if (m_types.contains(path))
             return QStringLiteral("a repeated name: ") + shown;
@@ -149,6 +157,8 @@ private:
             const char* target = archive_entry_symlink(entry);
             if (!target || !*target || *target == '/')
                 return QStringLiteral("an empty or absolute link: ") + shown;
+            if (std::strlen(target) >= PATH_MAX)
+                return QStringLiteral("a link target longer than 4095 bytes: ") + shown;
             m_links.insert(QString::fromUtf8(path), CodeEntry{CodeEntry::Type::link, false, {}, QString::fromUtf8(target)});
         }
         if (m_pass == Pass::check)
@@ -278,18 +288,28 @@ la_int64_t skipPayload(archive*, void* data, la_int64_t request)
     return skipped;
 }
 
+using Reader = std::unique_ptr<archive, ReadFree>;
+
+// A reader of tar payloads only: every other format libarchive knows stays unread.
+Reader tarReader()
+{
+    Reader handle(archive_read_new());
+    if (handle)
+        archive_read_support_format_tar(handle.get());
+    return handle;
+}
+
 QString readPayload(int image, qint64 payloadSize, int root, Extractor::Pass pass)
 {
-    std::unique_ptr<archive, ReadFree> handle(archive_read_new());
+    const Reader handle = tarReader();
     if (!handle)
         return QStringLiteral("out of memory");
-    archive_read_support_format_tar(handle.get());
     Payload payload{image, 0, payloadSize};
     archive_read_set_callback_data(handle.get(), &payload);
     archive_read_set_read_callback(handle.get(), readBlock);
     archive_read_set_skip_callback(handle.get(), skipPayload);
     if (archive_read_open1(handle.get()) != ARCHIVE_OK)
-        return QStringLiteral("unreadable payload: ") + QString::fromUtf8(archive_error_string(handle.get()));
+        return unreadable(handle.get());
     return Extractor(root, pass).run(handle.get());
 }
 
@@ -319,6 +339,17 @@ QString Extraction::attach(const QString& image, const QString& mountPoint)
     if (!problem.isEmpty())
         static_cast<void>(FileTree::empty(mountPoint));
     return problem;
+}
+
+QString Extraction::check(QByteArrayView payload)
+{
+    const Reader handle = tarReader();
+    if (!handle)
+        return QStringLiteral("out of memory");
+    if (archive_read_open_memory(handle.get(), payload.data(), size_t(payload.size())) != ARCHIVE_OK)
+        return unreadable(handle.get());
+    // The check pass never touches the folder.
+    return Extractor(-1, Extractor::Pass::check).run(handle.get());
 }
 
 QString Extraction::detach(const QString& mountPoint)

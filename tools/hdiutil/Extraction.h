@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace tessera::hdiutil {
@@ -8,8 +9,9 @@ namespace tessera::hdiutil {
 // Only regular files, folders and relative links that stay inside the folder come out; owners are
 // never restored and the sticky bit is dropped. Any other entry refuses the image, and so does an
 // absolute path, a ".." or "." component, a path through a link or below a missing folder, a
-// repeated name, a hard link, a set-user or set-group file, or a payload of more than 1 GiB or
-// 100,000 entries. A refused image leaves the folder empty.
+// repeated name, a hard link, a set-user or set-group file, a name or link target longer than the
+// system allows, or a payload of more than 1 GiB or 100,000 entries. A refused image leaves the
+// folder empty.
 class Extraction {
 public:
     static constexpr qint64 kLargestTotal = qint64(1) << 30;
@@ -18,10 +20,13 @@ public:
     static constexpr int kDeepest = 65;
 
     // Returns an empty text on success, else what was wrong.
-    static QString attach(const QString& image, const QString& mountPoint);
+    [[nodiscard]] static QString attach(const QString& image, const QString& mountPoint);
+    // The checks that attach makes of every header before it writes anything, over a payload in
+    // memory: empty when attach would go on to extract it, else what was wrong.
+    [[nodiscard]] static QString check(QByteArrayView payload);
     // Makes every folder below the mount point writable and removes the tree below it, never
     // following a link. The mount point itself stays.
-    static QString detach(const QString& mountPoint);
+    [[nodiscard]] static QString detach(const QString& mountPoint);
 };
 
 }

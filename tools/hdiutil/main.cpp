@@ -6,7 +6,7 @@
 //
 // MOUNT must be an empty folder for attach. Exits 0 on success, 1 when the image is refused or the
 // work fails (attach then leaves MOUNT empty), 2 for any other arguments.
-#include "Extraction.h"
+#include "hdiutil/Extraction.h"
 
 #include <QString>
 

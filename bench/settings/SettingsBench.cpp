@@ -1,0 +1,170 @@
+// The settings window over a library of 2,000 sample applications, on the offscreen platform:
+// from creating and showing it to its first painted frame (the first time in the process, and
+// again after it was closed), and one change of tab to its painted frame.
+#include "library/Library.h"
+#include "platform/LoginItem.h"
+#include "platform/ManualClock.h"
+#include "samples/SampleApps.h"
+#include "settings/SettingsHost.h"
+#include "settings/SettingsNavigation.h"
+#include "settings/SettingsSidebar.h"
+#include "settings/SettingsView.h"
+#include "settings/SidebarRow.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using namespace tessera;
+
+class Host : public SettingsHost {
+public:
+    void presentLauncher() override {}
+    void showSettings() override {}
+};
+
+// Counts the paints of the window itself; its children paint in the same pass.
+class PaintProbe : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+struct Shelf {
+    QTemporaryDir folder;
+    ManualClock clock;
+    std::unique_ptr<Library> library;
+    SettingsNavigation navigation;
+    Host host;
+    std::unique_ptr<LoginItem> login;
+
+    Shelf()
+    {
+        const QString applications = folder.path() + QStringLiteral("/Applications");
+        if (!samples::writeSamples(applications, 2000))
+            qFatal("cannot write the sample applications");
+        Library::Setup setup;
+        setup.storage = folder.path() + QStringLiteral("/storage");
+        setup.places = {folder.path() + QStringLiteral("/System"), applications, folder.path() + QStringLiteral("/home/Applications"),
+                        QUrl::fromLocalFile(folder.path() + QStringLiteral("/System/Keychain Access.app"))};
+        setup.roots = setup.places.baseDirectories();
+        setup.keychain = AppCatalog::Keychain::skip;
+        setup.clock = &clock;
+        setup.legacyDatabase = std::nullopt;
+        library = std::make_unique<Library>(std::move(setup));
+        library->refresh(Library::Refresh::automatic);
+        while (!library->ready())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (library->catalog().size() != 2000)
+            qFatal("expected 2000 applications, found %lld", qlonglong(library->catalog().size()));
+        login = std::make_unique<LoginItem>(LoginItem::standard());
+    }
+
+    static Shelf& shared()
+    {
+        static Shelf shelf;
+        return shelf;
+    }
+};
+
+// Runs the event loop until the window has painted once more.
+void waitForPaint(const PaintProbe& probe, int before)
+{
+    while (probe.paints == before)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+std::unique_ptr<SettingsView> g_view;
+PaintProbe g_probe;
+
+void openWindow()
+{
+    Shelf& shelf = Shelf::shared();
+    g_view = std::make_unique<SettingsView>(*shelf.library, shelf.navigation, shelf.host, *shelf.login, shelf.clock);
+    g_view->installEventFilter(&g_probe);
+    const int before = g_probe.paints;
+    g_view->show();
+    waitForPaint(g_probe, before);
+}
+
+// The window the later benchmarks use, opened when none is yet.
+SettingsView& window()
+{
+    if (!g_view)
+        openWindow();
+    return *g_view;
+}
+
+void BM_FirstShowToFirstFrame(benchmark::State& state)
+{
+    Shelf::shared();
+    for (auto _ : state)
+        openWindow();
+}
+// Only the first one in the process is the first.
+BENCHMARK(BM_FirstShowToFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LaterShowToFirstFrame(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        window().hide();
+        QCoreApplication::processEvents();
+        const int before = g_probe.paints;
+        state.ResumeTiming();
+        window().show();
+        waitForPaint(g_probe, before);
+    }
+}
+BENCHMARK(BM_LaterShowToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TabChangeToFrame(benchmark::State& state)
+{
+    const PreferenceTab tabs[] = {PreferenceTab::help, PreferenceTab::general};
+    int next = 0;
+    window();
+    for (auto _ : state) {
+        const int before = g_probe.paints;
+        QTest::mouseClick(window().sidebar()->row(tabs[next]), Qt::LeftButton);
+        waitForPaint(g_probe, before);
+        next = 1 - next;
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_TabChangeToFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        setenv(name, home.path().toUtf8().constData(), 1);
+    if (!getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    g_view.reset();
+    benchmark::Shutdown();
+    return 0;
+}

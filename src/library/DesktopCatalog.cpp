@@ -1,0 +1,202 @@
+#include "library/DesktopCatalog.h"
+
+#include "library/DesktopMemory.h"
+#include "platform/ConfinedFolder.h"
+#include "platform/DesktopEntries.h"
+#include "platform/FolderListing.h"
+
+#include <QFile>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+namespace tessera {
+namespace {
+
+constexpr int kMaxDepth = 9;
+const QLatin1String kSuffix(".desktop");
+
+bool exists(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
+class Walker {
+public:
+    explicit Walker(qsizetype limit)
+        : m_limit(limit)
+    {
+    }
+
+    void visit(const QString& folder, const QString& prefix, int depth)
+    {
+        if (depth > kMaxDepth || m_walk.listed.size() >= m_limit)
+            return;
+        const std::optional<QList<FolderListing::Entry>> entries = FolderListing::list(folder);
+        if (!entries) {
+            // A data folder without applications is no error.
+            if (exists(folder))
+                m_walk.inaccessible.insert(folder);
+            return;
+        }
+        if (m_walk.listed.contains(folder))
+            return;
+        m_walk.listed.insert(folder);
+        for (const FolderListing::Entry& entry : *entries) {
+            const QString path = folder + u'/' + entry.name;
+            if (entry.kind == FolderListing::Kind::folder) {
+                visit(path, prefix + entry.name + u'/', depth + 1);
+                continue;
+            }
+            if (!entry.name.endsWith(kSuffix))
+                continue;
+            const QString id = DesktopEntries::fileId(QString(prefix + entry.name));
+            if (m_taken.contains(id))
+                continue;
+            m_taken.insert(id);
+            m_walk.files.append({path, id});
+        }
+    }
+
+    DesktopCatalog::Walk take() { return std::move(m_walk); }
+
+private:
+    qsizetype m_limit;
+    QSet<QString> m_taken;
+    DesktopCatalog::Walk m_walk;
+};
+
+// The languages whose names a scan reads: Chinese, English and the scan's own, each once.
+QList<Language> namedLanguages(Language language)
+{
+    QList<Language> languages = {Language::chinese, Language::english};
+    if (const Language scan = language.resolved(); !languages.contains(scan))
+        languages.append(scan);
+    return languages;
+}
+
+}
+
+DesktopCatalog::Walk DesktopCatalog::walk(const QStringList& folders, qsizetype folderLimit)
+{
+    Walker walker(folderLimit);
+    for (const QString& folder : folders)
+        walker.visit(folder, QString(), 0);
+    return walker.take();
+}
+
+std::optional<AppCatalog::Candidate> DesktopCatalog::candidate(const File& file, AppCatalog::Reading reading,
+                                                               Language language, DesktopMemory* memory)
+{
+    language = language.resolved();
+    // The stamp is taken before the read: a change during the read gives a new stamp next time.
+    const std::optional<DesktopMemory::Stamp> stamp = DesktopMemory::stamp(file.path);
+    if (!stamp)
+        return std::nullopt;
+    if (memory)
+        if (auto known = memory->recall(file.path, file.id, *stamp, language))
+            return *known;
+    std::optional<AppCatalog::Candidate> candidate = read(file, reading, language, *stamp);
+    if (memory)
+        memory->remember(file.path, file.id, *stamp, language, candidate);
+    return candidate;
+}
+
+std::optional<AppCatalog::Candidate> DesktopCatalog::read(const File& file, AppCatalog::Reading reading, Language language,
+                                                          const DesktopMemory::Stamp& stamp)
+{
+    const QList<Language> languages = namedLanguages(language);
+    QStringList locales;
+    for (const Language each : languages)
+        locales.append(locale(each));
+    auto read = DesktopEntries::read(file.path, locales);
+    const auto* entry = std::get_if<DesktopEntries::Entry>(&read);
+    if (!entry || entry->hidden)
+        return std::nullopt;
+    if (reading == AppCatalog::Reading::scanned && !entry->shown)
+        return std::nullopt;
+
+    AppCatalog::Candidate candidate;
+    candidate.id = identifier(file.id);
+    candidate.name = entry->name.isEmpty() ? file.id.chopped(kSuffix.size()) : entry->name;
+    for (qsizetype i = 0; i < languages.size(); ++i)
+        if (const auto name = entry->localizedNames.constFind(locales[i]); name != entry->localizedNames.constEnd())
+            candidate.localizedNames.insert(languages[i], *name);
+    // The first layout gathers games and utilities in folders of their own.
+    if (entry->categories.contains(QLatin1String("Game"))) {
+        candidate.category = QStringLiteral("games");
+        candidate.storeGame = true;
+    }
+    candidate.utility = entry->categories.contains(QLatin1String("Utility"))
+        || entry->categories.contains(QLatin1String("System")) || entry->categories.contains(QLatin1String("Settings"));
+    // The dates of the entry that is read, through a link to it: a flatpak export stays the same
+    // link while the application behind it changes. Linux keeps no date of addition to a
+    // folder; the birth time is the nearest to it.
+    candidate.added = stamp.born > 0 ? stamp.born : stamp.modified;
+    candidate.copy = AppCopy{QUrl::fromLocalFile(file.path), QString(), stamp.modified};
+    return candidate;
+}
+
+QList<std::optional<AppCatalog::Candidate>> DesktopCatalog::candidates(const QList<File>& files, Language language,
+                                                                        QThreadPool& pool, DesktopMemory* memory)
+{
+    // The memory knows an entry by the language it was read for; "system" is no such language.
+    language = language.resolved();
+    // What the memory knows costs a stat; only the rest is worth handing to other threads.
+    QList<std::optional<AppCatalog::Candidate>> result(files.size());
+    QList<qsizetype> unknown;
+    QSet<QString> met;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const File& file = files[i];
+        if (!memory) {
+            unknown.append(i);
+            continue;
+        }
+        met.insert(file.path);
+        const std::optional<DesktopMemory::Stamp> stamp = DesktopMemory::stamp(file.path);
+        if (!stamp)
+            continue;
+        if (auto known = memory->recall(file.path, file.id, *stamp, language))
+            result[i] = std::move(*known);
+        else
+            unknown.append(i);
+    }
+    QtConcurrent::blockingMap(&pool, unknown, [&](qsizetype i) {
+        result[i] = candidate(files[i], AppCatalog::Reading::scanned, language, memory);
+    });
+    if (memory)
+        memory->keepOnly(met);
+    return result;
+}
+
+std::optional<AppCatalog::Candidate> DesktopCatalog::metadata(const QString& path, AppCatalog::Reading reading,
+                                                              Language language, const QStringList& folders)
+{
+    if (!path.endsWith(kSuffix))
+        return std::nullopt;
+    for (const QString& folder : folders) {
+        if (!path.startsWith(folder + u'/'))
+            continue;
+        const QString relative = path.mid(folder.size() + 1);
+        if (!ConfinedFolder::isConfinedPath(relative))
+            return std::nullopt;
+        return candidate({path, DesktopEntries::fileId(relative)}, reading, language);
+    }
+    return std::nullopt;
+}
+
+QString DesktopCatalog::identifier(const QString& fileId)
+{
+    return fileId.toLower();
+}
+
+QString DesktopCatalog::locale(Language language)
+{
+    if (language.resolved() == Language::chinese)
+        return QStringLiteral("zh_CN");
+    return language.resolved().identifier().replace(u'-', u'_');
+}
+
+}

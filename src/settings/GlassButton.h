@@ -1,0 +1,20 @@
+#pragma once
+
+#include "settings/PaintedButton.h"
+
+namespace tessera {
+
+// A push button in a glass capsule, as the settings window's header shows it.
+class GlassButton : public PaintedButton {
+    Q_OBJECT
+
+public:
+    explicit GlassButton(const QString& text, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}

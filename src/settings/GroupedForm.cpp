@@ -1,0 +1,52 @@
+#include "GroupedForm.h"
+
+#include "settings/FormSection.h"
+
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace tessera {
+
+namespace {
+constexpr QMargins kMargins(20, 10, 20, 20);
+constexpr int kSectionSpacing = 18;
+}
+
+GroupedForm::GroupedForm(QWidget* parent)
+    : QScrollArea(parent)
+    , m_sheet(new QWidget)
+    , m_sections(new QVBoxLayout(m_sheet))
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window's own background shows through.
+    setBackgroundRole(QPalette::Window);
+    viewport()->setAutoFillBackground(false);
+    m_sheet->setAutoFillBackground(false);
+    m_sections->setContentsMargins(kMargins);
+    m_sections->setSpacing(kSectionSpacing);
+    m_sections->addStretch(1);
+    setWidget(m_sheet);
+    // A thin scroll bar without arrows, as the desktop's own forms have.
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 10px; background: transparent; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px; min-height: 28px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+}
+
+FormSection* GroupedForm::addSection(const QString& header, const QString& footer)
+{
+    auto* section = new FormSection(header, footer, m_sheet);
+    // Before the closing stretch.
+    m_sections->insertWidget(m_sections->count() - 1, section);
+    return section;
+}
+
+QList<FormSection*> GroupedForm::sections() const
+{
+    return m_sheet->findChildren<FormSection*>(Qt::FindDirectChildrenOnly);
+}
+
+}

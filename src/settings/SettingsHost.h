@@ -1,0 +1,16 @@
+#pragma once
+
+namespace tessera {
+
+// What the settings window asks of the application controller, which implements it.
+class SettingsHost {
+public:
+    virtual ~SettingsHost() = default;
+
+    // Brings up the launcher with its usual animation; the settings window stays open.
+    virtual void presentLauncher() = 0;
+    // Brings the settings window to the front as the key window.
+    virtual void showSettings() = 0;
+};
+
+}

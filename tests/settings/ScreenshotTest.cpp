@@ -1,0 +1,53 @@
+// Pictures of the settings window for a person to look at, in the test output folder
+// ("settings/"), at pixel ratios 1 and 2, in English and in Arabic.
+#include "SettingsTesting.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+namespace tessera {
+namespace {
+
+class Screenshots : public test::SettingsTest {
+protected:
+    void save(const QString& name)
+    {
+        flushDeletes();
+        const QString folder = test::outputFolder() + QStringLiteral("/settings");
+        QDir().mkpath(folder);
+        for (const int ratio : {1, 2}) {
+            QImage image(m_view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                m_view->render(&painter);
+            }
+            const QString path = folder + u'/' + name + QStringLiteral("@%1x.png").arg(ratio);
+            EXPECT_TRUE(image.save(path)) << path.toStdString();
+        }
+    }
+};
+
+TEST_F(Screenshots, GeneralAndHelpInEnglishAndArabic)
+{
+    openReady();
+    m_login.current = LoginItem::Status::enabled;
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    const std::pair<Language, const char*> languages[] = {{Language::english, "english"}, {Language::arabic, "arabic"}};
+    for (const auto& [language, name] : languages) {
+        setLanguage(language);
+        // A new language rescans; the pictures show the window at rest.
+        finishScan(*m_library);
+        for (const PreferenceTab tab : {PreferenceTab::general, PreferenceTab::help}) {
+            m_navigation.setSelected(tab);
+            save(tab.rawValue() + u'-' + QString::fromLatin1(name));
+        }
+    }
+}
+
+}
+}

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "library/Library.h"
+#include "platform/LoginItem.h"
+#include "platform/ManualClock.h"
+#include "platform/System.h"
+#include "samples/SampleApps.h"
+#include "settings/SettingsHost.h"
+#include "settings/SettingsNavigation.h"
+#include "settings/SettingsView.h"
+#include "support/QtPrinting.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tessera::test {
+
+class FakeHost : public SettingsHost {
+public:
+    void presentLauncher() override { ++presented; }
+    void showSettings() override { ++shown; }
+
+    int presented = 0;
+    int shown = 0;
+};
+
+// A login item that answers what the test says and counts what it is asked.
+class FakeLoginItem : public LoginItem {
+public:
+    FakeLoginItem()
+        : LoginItem(Setup{})
+    {
+    }
+
+    Status status() const override { return current; }
+    std::optional<QString> registerItem() override
+    {
+        ++registrations;
+        if (!failure)
+            current = afterRegistration;
+        return failure;
+    }
+    std::optional<QString> unregisterItem() override
+    {
+        ++unregistrations;
+        if (!failure)
+            current = Status::notRegistered;
+        return failure;
+    }
+    void openApprovalSettings() override { ++approvals; }
+
+    void reset()
+    {
+        current = Status::notRegistered;
+        afterRegistration = Status::enabled;
+        failure.reset();
+        registrations = unregistrations = approvals = 0;
+    }
+
+    Status current = Status::notRegistered;
+    Status afterRegistration = Status::enabled;
+    std::optional<QString> failure;
+    int registrations = 0;
+    int unregistrations = 0;
+    int approvals = 0;
+};
+
+constexpr int kSampleCount = 12;
+
+// The sample applications every test of the program scans, written once.
+inline const QString& sampleApplications()
+{
+    static QTemporaryDir folder;
+    static const QString applications = [] {
+        const QString path = folder.path() + QStringLiteral("/Applications");
+        if (!samples::writeSamples(path, kSampleCount))
+            qFatal("cannot write the sample applications");
+        return path;
+    }();
+    return applications;
+}
+
+// A settings window over a real library of sample applications on a manual clock, with fakes
+// of the host and the login item. English unless a test says otherwise.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { System::overridePreferredLanguages(QStringList{QStringLiteral("en")}); }
+    void TearDown() override
+    {
+        m_view.reset();
+        flushDeletes();
+        System::overridePreferredLanguages(std::nullopt);
+    }
+
+    // A library that has not scanned yet.
+    std::unique_ptr<Library> makeLibrary(const QString& applications = sampleApplications())
+    {
+        Library::Setup setup;
+        setup.storage = m_storage.path();
+        const QString root = QFileInfo(applications).absolutePath();
+        setup.places = {root + QStringLiteral("/System"), applications, root + QStringLiteral("/home/Applications"),
+                        QUrl::fromLocalFile(root + QStringLiteral("/System/Keychain Access.app"))};
+        setup.roots = setup.places.baseDirectories();
+        setup.keychain = AppCatalog::Keychain::skip;
+        setup.clock = &m_clock;
+        setup.calendar = [] { return 1'800'000'000.0; };
+        setup.legacyDatabase = std::nullopt;
+        auto library = std::make_unique<Library>(std::move(setup));
+        library->setOnPreference([this](const Preferences&) { ++m_preferenceCalls; });
+        return library;
+    }
+
+    static void finishScan(Library& library)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !library.scanning(); }, 20000));
+    }
+
+    // The library after its first scan, with the window over it.
+    SettingsView& openReady(PreferenceTab tab = PreferenceTab::general)
+    {
+        m_library = makeLibrary();
+        m_library->refresh(Library::Refresh::automatic);
+        finishScan(*m_library);
+        return open(tab);
+    }
+
+    SettingsView& open(PreferenceTab tab = PreferenceTab::general)
+    {
+        m_navigation.setSelected(tab);
+        m_view = std::make_unique<SettingsView>(*m_library, m_navigation, m_host, m_login, m_clock);
+        m_view->show();
+        return *m_view;
+    }
+
+    void setLanguage(Language language)
+    {
+        m_library->configure([language](Preferences& preferences) { preferences.language = language; });
+    }
+
+    // Deletes what went through deleteLater and lays out what was built.
+    static void flushDeletes()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+
+    template <typename T>
+    T* find(const QString& name) const
+    {
+        return m_view->findChild<T*>(name);
+    }
+
+    // Picks an option as a user does: opens the pop-up list, moves to the option, presses Return.
+    static void choose(QComboBox* box, int index)
+    {
+        box->showPopup();
+        QAbstractItemView* list = box->view();
+        list->setCurrentIndex(box->model()->index(index, 0));
+        QTest::keyClick(list, Qt::Key_Return);
+    }
+
+    QTemporaryDir m_storage;
+    ManualClock m_clock{100.0};
+    std::unique_ptr<Library> m_library;
+    SettingsNavigation m_navigation;
+    FakeHost m_host;
+    FakeLoginItem m_login;
+    std::unique_ptr<SettingsView> m_view;
+    int m_preferenceCalls = 0;
+};
+
+}
