@@ -30,14 +30,14 @@ void TextLink::setSymbolScale(qreal scale)
 
 qreal TextLink::symbolSize() const
 {
-    return QFontInfo(font()).pixelSize() * m_symbolScale;
+    return m_symbol.isEmpty() ? 0 : QFontInfo(font()).pixelSize() * m_symbolScale;
 }
 
 QSize TextLink::sizeHint() const
 {
     const QFontMetricsF metrics(font());
     const qreal side = Symbols::side(symbolSize());
-    const qreal width = metrics.horizontalAdvance(text()) + kSymbolSpacing + side;
+    const qreal width = metrics.horizontalAdvance(text()) + (side > 0 ? kSymbolSpacing + side : 0);
     const qreal height = std::max(metrics.height(), side);
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
 }
@@ -50,10 +50,11 @@ void TextLink::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font());
     const qreal textWidth = metrics.horizontalAdvance(text());
     const qreal side = Symbols::side(symbolSize());
+    const qreal spacing = side > 0 ? kSymbolSpacing : 0;
     // The symbol's place, counted from the leading edge, then mirrored right to left.
     const bool symbolFirst = m_side == SymbolSide::leading;
-    qreal textStart = symbolFirst ? side + kSymbolSpacing : 0;
-    qreal symbolStart = symbolFirst ? 0 : textWidth + kSymbolSpacing;
+    qreal textStart = symbolFirst ? side + spacing : 0;
+    qreal symbolStart = symbolFirst ? 0 : textWidth + spacing;
     if (layoutDirection() == Qt::RightToLeft) {
         textStart = width() - textStart - textWidth;
         symbolStart = width() - symbolStart - side;
@@ -61,15 +62,9 @@ void TextLink::paintEvent(QPaintEvent*)
     painter.setPen(colour);
     painter.drawText(QRectF(textStart, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
 
-    // The symbol is white on clear; the link colour is painted through it.
-    QImage symbol = Symbols::image(m_symbol, symbolSize(), QFont::Normal, devicePixelRatioF());
-    if (!symbol.isNull()) {
-        QPainter tint(&symbol);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(QRectF(QPointF(0, 0), symbol.deviceIndependentSize()), colour);
-        tint.end();
+    const QImage symbol = Symbols::tinted(m_symbol, symbolSize(), QFont::Normal, devicePixelRatioF(), colour);
+    if (!symbol.isNull())
         painter.drawImage(QPointF(symbolStart, (height() - side) / 2), symbol);
-    }
     if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(colour, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
