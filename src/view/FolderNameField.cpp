@@ -2,6 +2,10 @@
 
 #include "view/SystemFont.h"
 
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 
 namespace tessera {
@@ -26,6 +30,72 @@ FolderNameField::FolderNameField()
     colours.setColor(QPalette::Text, Qt::white);
     setPalette(colours);
     setFont(systemFont(kFontSize, QFont::Medium));
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (m_edited)
+            return;
+        m_edited = true;
+        if (const auto block = beganEditing)
+            block();
+    });
+}
+
+void FolderNameField::mousePressEvent(QMouseEvent* event)
+{
+    if (hasFocus()) {
+        QLineEdit::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    if (const auto block = startEdit)
+        block();
+}
+
+void FolderNameField::focusInEvent(QFocusEvent* event)
+{
+    m_edited = false;
+    QLineEdit::focusInEvent(event);
+}
+
+void FolderNameField::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    ended();
+}
+
+void FolderNameField::keyPressEvent(QKeyEvent* event)
+{
+    const bool end = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QLineEdit::keyPressEvent(event);
+    if (end)
+        ended();
+}
+
+void FolderNameField::inputMethodEvent(QInputMethodEvent* event)
+{
+    m_composing = !event->preeditString().isEmpty();
+    QLineEdit::inputMethodEvent(event);
+}
+
+void FolderNameField::ended()
+{
+    m_edited = false;
+    if (const auto block = endedEditing)
+        block();
+}
+
+void FolderNameField::paintEvent(QPaintEvent* event)
+{
+    if (hasFocus()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    // Not being edited, a long name shows its beginning and an ellipsis.
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::Text));
+    const QRect area = contentsRect();
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, shown);
 }
 
 }

@@ -186,12 +186,17 @@ void Stage::wire()
             host->showSettings();
     };
     m_folderTitle->startEdit = [self] {
-        if (!self || !self->m_folderID)
-            return;
-        self->m_renaming = true;
-        self->m_folderTitle->setFocus(Qt::MouseFocusReason);
-        self->m_folderTitleProxy->setFocus(Qt::MouseFocusReason);
-        self->m_folderTitle->selectAll();
+        if (self)
+            self->beginRename();
+    };
+    m_folderTitle->beganEditing = [self] {
+        if (self && self->m_folderID)
+            self->m_renaming = true;
+    };
+    // After Escape the rename was cancelled already, and this finds nothing to do.
+    m_folderTitle->endedEditing = [self] {
+        if (self)
+            self->finishRename(RenameEnd::commit);
     };
     for (Board* board : {m_board, m_contents}) {
         board->open = [self](const Tile& tile) {
