@@ -12,7 +12,8 @@ constexpr double kEighthsPerNotch = 120;
 
 bool isPrecise(const QWheelEvent& event)
 {
-    if (!event.pixelDelta().isNull())
+    // Only touchpads report phases, also on an event that carries no pixels (a gesture's start).
+    if (!event.pixelDelta().isNull() || event.phase() != Qt::NoScrollPhase)
         return true;
     const QPointingDevice* device = event.pointingDevice();
     return device && device->type() == QInputDevice::DeviceType::TouchPad;

@@ -3,6 +3,7 @@
 #include "view/Board.h"
 #include "view/TileView.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -89,6 +90,57 @@ QImage StageTest::paint(double ratio)
         stage->scene()->render(&painter, QRectF(QPointF(), QSizeF(stage->size())), stage->scene()->sceneRect());
     }
     return image;
+}
+
+QPointF StageTest::inStage(const Flipped* view, const QPointF& point)
+{
+    QPointF result = point;
+    for (const QGraphicsItem* item = view; item && item->parentItem(); item = item->parentItem()) {
+        if (const auto* flipped = dynamic_cast<const Flipped*>(item))
+            result += flipped->frame().topLeft();
+        else
+            result += item->pos();
+    }
+    return result;
+}
+
+QPointF StageTest::tilePoint(const QString& id) const
+{
+    const Board* board = stage->folderID() ? stage->contents() : stage->board();
+    const TileView* view = board->view(id);
+    EXPECT_NE(view, nullptr) << id.toStdString();
+    return view ? inStage(view, view->iconRect().center()) : QPointF();
+}
+
+void StageTest::clickAt(const QPointF& point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseClick(stage->viewport(), button, modifiers, point.toPoint());
+}
+
+void StageTest::pressAt(const QPointF& point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mousePress(stage->viewport(), button, modifiers, point.toPoint());
+}
+
+void StageTest::releaseAt(const QPointF& point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseRelease(stage->viewport(), button, modifiers, point.toPoint());
+}
+
+void StageTest::moveTo(const QPointF& point)
+{
+    QTest::mouseMove(stage->viewport(), point.toPoint());
+}
+
+bool StageTest::intercept(int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    const QKeyEvent event(QEvent::ShortcutOverride, key, modifiers, text);
+    return stage->intercept(event);
+}
+
+void StageTest::key(int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(stage.get(), Qt::Key(key), modifiers);
 }
 
 }
