@@ -32,25 +32,8 @@ const QPointingDevice* touchpad()
     return device.get();
 }
 
-class StageInput : public test::StageTest {
+class StageInput : public test::LayoutStageTest {
 protected:
-    // Page 0: the folder "Tools" (App 1 to 3), then App 4 to 37; page 1: App 38 to 72; page 2: App 73 to 90.
-    void startLayout(Language language = Language::english)
-    {
-        const QList<Tile> apps = addApps(90);
-        const Tile tools{"group:tools", QString("Tools"), std::nullopt, {apps[0].id, apps[1].id, apps[2].id}};
-        QList<QList<Tile>> grid{{tools}, apps.mid(37, 35), apps.mid(72)};
-        grid[0] += apps.mid(3, 34);
-        start(fileWith(grid, language));
-        makeStage();
-        stage->show(nullptr);
-    }
-
-    static QString id(int n) { return QString("com.example.app%1").arg(n); }
-    // Beside the first column and past the last: no tile there.
-    static QPointF leftSpace() { return {5, 500}; }
-    static QPointF rightSpace() { return {1915, 500}; }
-
     void send(QEvent& event) { QCoreApplication::sendEvent(stage->viewport(), &event); }
     void sendMouse(QEvent::Type type, const QPointF& point, Qt::MouseButtons buttons)
     {

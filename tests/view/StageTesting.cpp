@@ -143,4 +143,19 @@ void StageTest::key(int key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(stage.get(), Qt::Key(key), modifiers);
 }
 
+Tile LayoutStageTest::tools(const QList<QString>& children)
+{
+    return Tile{QStringLiteral("group:tools"), QStringLiteral("Tools"), std::nullopt, children};
+}
+
+void LayoutStageTest::startLayout(Language language, GridSize size)
+{
+    const QList<Tile> apps = addApps(90);
+    QList<QList<Tile>> grid{{tools({apps[0].id, apps[1].id, apps[2].id})}, apps.mid(37, 35), apps.mid(72)};
+    grid[0] += apps.mid(3, 34);
+    start(fileWith(grid, language, size));
+    makeStage();
+    stage->show(nullptr);
+}
+
 }

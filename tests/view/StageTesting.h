@@ -89,4 +89,17 @@ protected:
     std::optional<QString> desktopPicture;
 };
 
+// A stage showing three pages of the layout: the folder "Tools" (App 1 to 3) and App 4 to 37;
+// App 38 to 72; App 73 to 90.
+class LayoutStageTest : public StageTest {
+protected:
+    void startLayout(Language language = Language::english, GridSize size = {});
+
+    static QString id(int n) { return QStringLiteral("com.example.app%1").arg(n); }
+    static Tile tools(const QList<QString>& children);
+    // Beside the first column and past the last: no tile there.
+    static QPointF leftSpace() { return {5, 500}; }
+    static QPointF rightSpace() { return {1915, 500}; }
+};
+
 }
