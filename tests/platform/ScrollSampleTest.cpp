@@ -1,11 +1,11 @@
 #include "platform/ScrollSample.h"
 
+#include <QCoreApplication>
 #include <QPointingDevice>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
 using namespace tessera;
 
@@ -17,10 +17,12 @@ using Phase = ScrollSample::Phase;
 // A touchpad as X11 reports one: no pixel deltas, no phases.
 const QPointingDevice* touchpad()
 {
-    static const auto device = std::make_unique<QPointingDevice>(
+    // Owned by the application, which outlives every test and goes before the statics.
+    static const QPointingDevice* const device = new QPointingDevice(
         "test touchpad", 1001, QInputDevice::DeviceType::TouchPad, QPointingDevice::PointerType::Finger,
-        QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 2, 0);
-    return device.get();
+        QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 2, 0, QString(), QPointingDeviceUniqueId(),
+        QCoreApplication::instance());
+    return device;
 }
 
 // A wheel event as the platform would send it.

@@ -13,11 +13,11 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QNativeGestureEvent>
+#include <QCoreApplication>
 #include <QPointingDevice>
 #include <QTest>
 #include <QWheelEvent>
 
-#include <memory>
 
 using namespace tessera;
 
@@ -26,10 +26,12 @@ namespace {
 // A touchpad as X11 reports one: the angle of its travel, no pixels, no phases.
 const QPointingDevice* touchpad()
 {
-    static const auto device = std::make_unique<QPointingDevice>(
+    // Owned by the application, which outlives every test and goes before the statics.
+    static const QPointingDevice* const device = new QPointingDevice(
         "test touchpad", 1002, QInputDevice::DeviceType::TouchPad, QPointingDevice::PointerType::Finger,
-        QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 2, 0);
-    return device.get();
+        QInputDevice::Capability::Position | QInputDevice::Capability::Scroll, 2, 0, QString(), QPointingDeviceUniqueId(),
+        QCoreApplication::instance());
+    return device;
 }
 
 class StageInput : public test::LayoutStageTest {
