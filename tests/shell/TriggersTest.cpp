@@ -4,7 +4,7 @@
 #include "FakeHotKeys.h"
 #include "FakeMultitouch.h"
 #include "FakePointer.h"
-#include "ShellPrinting.h"
+#include "support/ModelPrinting.h"
 
 #include "PinchFrames.h"
 
