@@ -2,6 +2,9 @@
 // ("settings/"), at pixel ratios 1 and 2, in English and in Arabic.
 #include "SettingsTesting.h"
 
+#include "settings/RecordingButton.h"
+#include "settings/ShortcutRecorder.h"
+#include "settings/ShortcutsTab.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -46,6 +49,32 @@ TEST_F(Screenshots, GeneralAndHelpInEnglishAndArabic)
             m_navigation.setSelected(tab);
             save(tab.rawValue() + u'-' + QString::fromLatin1(name));
         }
+    }
+}
+
+
+// The Shortcuts tab with a chord another application holds, the recorder waiting for keys and
+// a pinch without a trackpad; the Appearance tab as it comes.
+TEST_F(Screenshots, ShortcutsAndAppearanceInEnglishAndArabic)
+{
+    openReady();
+    m_library->configure([](Preferences& preferences) { preferences.pinch = 3; });
+    m_triggers.publish(HotKeyIssue::occupied(), std::nullopt, false);
+    const std::pair<Language, const char*> languages[] = {{Language::english, "english"}, {Language::arabic, "arabic"}};
+    for (const auto& [language, name] : languages) {
+        setLanguage(language);
+        finishScan(*m_library);
+        m_navigation.setSelected(PreferenceTab::appearance);
+        save(QStringLiteral("appearance-") + QString::fromLatin1(name));
+        m_navigation.setSelected(PreferenceTab::shortcuts);
+        flushDeletes();
+        auto* tab = qobject_cast<ShortcutsTab*>(m_view->content());
+        ASSERT_NE(tab, nullptr);
+        QTest::mouseClick(tab->recorder()->button(), Qt::LeftButton);
+        ASSERT_TRUE(tab->recorder()->button()->capturing());
+        save(QStringLiteral("shortcuts-") + QString::fromLatin1(name));
+        // The next language's screen starts without the keyboard in a control.
+        m_view->setFocus();
     }
 }
 
