@@ -29,8 +29,9 @@ class TriggerStatus;
 //
 // It keeps what the tabs share, which outlives a change of tab: the login-item status, the Apps
 // tab's filter and switch, and the one dialog. Every preference is read and written through
-// `bind`. Texts, locale and direction follow the stored interface language; a change of that
-// language builds the screen again at once. Main thread only.
+// `bind`, the grid's size through `dimension`; the triggers' status is the application's, which
+// the Shortcuts tab shows. Texts, locale and direction follow the stored interface language; a
+// change of that language builds the screen again at once. Main thread only.
 class SettingsView : public QWidget {
     Q_OBJECT
 
