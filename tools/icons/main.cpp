@@ -2,9 +2,9 @@
 //   tessera-icons PICTURE.svg SIZE=FILE...
 // The build makes the bundle's icon and the icon theme's sizes with it. It exits non-zero with a
 // reason when the picture cannot be read or a file cannot be written.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 
@@ -12,10 +12,9 @@
 
 int main(int argc, char* argv[])
 {
-    // Pictures only: no screen is needed, and there may be none while building.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
+    // The picture holds no text, so it is drawn without fonts, and without a screen, of which
+    // there may be none while building.
+    QCoreApplication application(argc, argv);
     const QStringList arguments = application.arguments().mid(1);
     const auto fail = [](const QString& reason) {
         std::fprintf(stderr, "tessera-icons: %s\n", qPrintable(reason));
