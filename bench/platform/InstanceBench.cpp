@@ -77,17 +77,11 @@ void BM_SecondStartToReopen(benchmark::State& state)
     first.terminate();
     first.waitForFinished();
 }
-BENCHMARK(BM_SecondStartToReopen)->UseManualTime()->Iterations(1)->Repetitions(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SecondStartToReopen)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
-}
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }

@@ -3,12 +3,15 @@
 // What the settings benchmarks share: a ready library of sample applications, stand-ins for
 // the window's host and triggers, and a count of the window's paints.
 #include "library/Library.h"
+#include "platform/ManualClock.h"
 #include "samples/SampleApps.h"
 #include "settings/SettingsHost.h"
 #include "settings/TriggerStatus.h"
+#include "updater/UpdateController.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -19,6 +22,22 @@ class Host : public SettingsHost {
 public:
     void presentLauncher() override {}
     void showSettings() override {}
+    UpdateController& updater() override
+    {
+        if (!m_updater) {
+            UpdateEnvironment environment;
+            environment.settings = std::make_shared<QSettings>(m_folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+            environment.clock = &m_clock;
+            environment.current = UpdateVersion{1, 2, 3};
+            m_updater = std::make_unique<UpdateController>(std::move(environment));
+        }
+        return *m_updater;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    ManualClock m_clock;
+    std::unique_ptr<UpdateController> m_updater;
 };
 
 class NoTriggers : public TriggerStatus {

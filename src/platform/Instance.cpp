@@ -47,9 +47,13 @@ FileDescriptor openFolder(const QString& runtimeFolder)
     if (runtimeFolder.isEmpty() || !QDir::isAbsolutePath(runtimeFolder))
         return FileDescriptor();
     const QByteArray path = QFile::encodeName(Instance::folder(runtimeFolder));
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+    const bool made = ::mkdir(path.constData(), 0700) == 0;
+    if (!made && errno != EEXIST)
         return FileDescriptor();
     FileDescriptor folder(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    // A folder made just now has the mode it was asked for, whatever the umask took away.
+    if (made && folder.valid())
+        ::fchmod(folder.get(), 0700);
     struct stat status {};
     if (!folder.valid() || ::fstat(folder.get(), &status) != 0 || !S_ISDIR(status.st_mode)
         || status.st_uid != ::getuid() || (status.st_mode & 07777) != 0700)

@@ -2,6 +2,8 @@
 
 namespace tessera {
 
+class UpdateController;
+
 // What the settings window asks of the application controller, which implements it.
 class SettingsHost {
 public:
@@ -11,6 +13,8 @@ public:
     virtual void presentLauncher() = 0;
     // Brings the settings window to the front as the key window.
     virtual void showSettings() = 0;
+    // The self-updater, which the About tab shows and drives.
+    virtual UpdateController& updater() = 0;
 };
 
 }

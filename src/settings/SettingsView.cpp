@@ -2,6 +2,7 @@
 
 #include "library/BundleIcon.h"
 #include "library/Library.h"
+#include "settings/AboutView.h"
 #include "settings/AppearanceTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/GlassButton.h"
@@ -205,9 +206,10 @@ QWidget* SettingsView::makeTab(PreferenceTab tab)
         return new AppearanceTab(*this, parent);
     case PreferenceTab::help:
         return new HelpTab(*this, parent);
+    case PreferenceTab::about:
+        return new AboutView(m_host.updater(), language(), m_clock, ProductInfo::main(), LinkOpener(), parent);
     case PreferenceTab::apps:
     case PreferenceTab::layout:
-    case PreferenceTab::about:
         break;
     }
     return new GroupedForm(parent);

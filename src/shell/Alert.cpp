@@ -105,20 +105,20 @@ Alert::Alert(Content content, QWidget* parent)
         column->addWidget(m_field, 0, Qt::AlignLeading);
     }
 
-    // The first button stands at the trailing end, the second before it and a third apart at
-    // the leading end, as alerts on the desktop this was first written for lay them out.
+    // The first button stands at the trailing end, where the eye ends, the second before it, and
+    // a third apart at the leading end, so that it is not pressed for one of the others.
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(kColumnSpacing);
     column->addSpacing(kColumnSpacing);
     column->addLayout(buttons);
     for (qsizetype i = 0; i < m_content.buttons.size(); ++i) {
-        const Button& spec = m_content.buttons.at(i);
-        auto* button = new QPushButton(plainTitle(spec.title), this);
+        const Button& item = m_content.buttons.at(i);
+        auto* button = new QPushButton(plainTitle(item.title), this);
         button->setObjectName(QStringLiteral("button%1").arg(kFirstButton + i));
         // Return belongs to the alert, not to whichever button has the keyboard.
         button->setAutoDefault(false);
-        button->setDefault(i == 0 && spec.role != Role::destructive);
-        if (spec.role == Role::destructive) {
+        button->setDefault(i == 0 && item.role != Role::destructive);
+        if (item.role == Role::destructive) {
             QPalette palette = button->palette();
             palette.setColor(QPalette::ButtonText, QColor(0xd7, 0x26, 0x1e));
             button->setPalette(palette);

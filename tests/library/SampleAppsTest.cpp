@@ -109,8 +109,10 @@ TEST(SampleApps, ASampleThatRunsSaysSoInTheLogAndWaitsWhenAsked)
     const QByteArray expected = "com.tessera.sample.notes\ncom.tessera.sample.calendar\ncom.tessera.sample.notes\n";
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(log).size() == expected.size(); }, 10000));
     EXPECT_EQ(waiting.state(), QProcess::Running);
-    waiting.kill();
-    waiting.waitForFinished();
+    // Terminated, it takes its wait along: nothing of it is left running.
+    waiting.terminate();
+    ASSERT_TRUE(waiting.waitForFinished(10000));
+    EXPECT_EQ(waiting.exitCode(), 0);
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), expected);

@@ -19,7 +19,8 @@ using tessera::Symbols::tinted;
 namespace {
 
 const char* const kNames[] = {
-    "circle.lefthalf.filled", "dock.rectangle", "eye.slash", "folder", "gearshape", "hand.draw", "info.circle",
+    "arrow.up.right", "arrow.up.right.square", "checkmark", "chevron.down", "chevron.up", "circle.lefthalf.filled",
+    "doc.on.doc", "dock.rectangle", "eye.slash", "folder", "gearshape", "globe", "hand.draw", "info.circle",
     "magnifyingglass", "questionmark.circle", "rectangle.3.group", "rectangle.on.rectangle", "square.grid.2x2",
     "xmark.circle.fill",
 };

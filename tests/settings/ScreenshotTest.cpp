@@ -1,7 +1,9 @@
 // Pictures of the settings window for a person to look at, in the test output folder
-// ("settings/"), at pixel ratios 1 and 2, in English and in Arabic.
+// ("settings/"), at pixel ratios 1 and 2, in English and in Arabic (the General and Help tabs in
+// German, the About tab in Chinese too).
 #include "SettingsTesting.h"
 
+#include "settings/AboutView.h"
 #include "settings/RecordingButton.h"
 #include "settings/ShortcutRecorder.h"
 #include "settings/ShortcutsTab.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace tessera {
 namespace {
@@ -35,12 +38,13 @@ protected:
     }
 };
 
-TEST_F(Screenshots, GeneralAndHelpInEnglishAndArabic)
+TEST_F(Screenshots, GeneralAndHelpInEnglishGermanAndArabic)
 {
     openReady();
     m_login.current = LoginItem::Status::enabled;
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
-    const std::pair<Language, const char*> languages[] = {{Language::english, "english"}, {Language::arabic, "arabic"}};
+    const std::pair<Language, const char*> languages[] = {
+        {Language::english, "english"}, {Language::german, "german"}, {Language::arabic, "arabic"}};
     for (const auto& [language, name] : languages) {
         setLanguage(language);
         // A new language rescans; the pictures show the window at rest.
@@ -52,6 +56,25 @@ TEST_F(Screenshots, GeneralAndHelpInEnglishAndArabic)
     }
 }
 
+// The About tab at rest, and scrolled to one open licence at the foot of its credits.
+TEST_F(Screenshots, AboutInEnglishChineseAndArabic)
+{
+    openReady(PreferenceTab::about);
+    const std::pair<Language, const char*> languages[] = {
+        {Language::english, "english"}, {Language::chinese, "chinese"}, {Language::arabic, "arabic"}};
+    for (const auto& [language, name] : languages) {
+        setLanguage(language);
+        finishScan(*m_library);
+        flushDeletes();
+        auto* about = m_view->findChild<AboutView*>();
+        ASSERT_NE(about, nullptr);
+        save(QStringLiteral("about-") + QString::fromLatin1(name));
+        about->setExpanded(Credit::libarchive);
+        flushDeletes();
+        about->verticalScrollBar()->setValue(about->verticalScrollBar()->maximum());
+        save(QStringLiteral("about-") + QString::fromLatin1(name) + QStringLiteral("-licence"));
+    }
+}
 
 // The Shortcuts tab with a chord another application holds, the recorder waiting for keys and
 // a pinch without a trackpad; the Appearance tab as it comes.

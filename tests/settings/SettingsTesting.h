@@ -10,10 +10,12 @@
 #include "settings/SettingsView.h"
 #include "settings/TriggerStatus.h"
 #include "support/QtPrinting.h"
+#include "updater/UpdateController.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,13 +25,37 @@
 
 namespace tessera::test {
 
+// An update controller whose settings and images live in `folder`, on `clock`, for version 1.2.3.
+template <typename Controller = UpdateController>
+std::unique_ptr<Controller> makeUpdater(const QString& folder, Clock& clock)
+{
+    UpdateEnvironment environment;
+    environment.settings = std::make_shared<QSettings>(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+    environment.clock = &clock;
+    environment.calendar = [] { return 1'800'000'000.0; };
+    environment.cache = folder + QStringLiteral("/updates");
+    environment.current = UpdateVersion{1, 2, 3};
+    return std::make_unique<Controller>(std::move(environment));
+}
+
 class FakeHost : public SettingsHost {
 public:
     void presentLauncher() override { ++presented; }
     void showSettings() override { ++shown; }
+    UpdateController& updater() override
+    {
+        if (!m_updater)
+            m_updater = makeUpdater(m_folder.path(), updaterClock);
+        return *m_updater;
+    }
 
     int presented = 0;
     int shown = 0;
+    ManualClock updaterClock{100.0};
+
+private:
+    QTemporaryDir m_folder;
+    std::unique_ptr<UpdateController> m_updater;
 };
 
 // A login item that answers what the test says and counts what it is asked.

@@ -169,12 +169,16 @@ QByteArray quotable(QByteArray text)
 
 // The program of a sample: it says that it ran (its identifier appended to the file that
 // TESSERA_SAMPLE_LOG names, when set), keeps running for TESSERA_SAMPLE_WAIT seconds when that
-// is a whole number, so that a test sees it running, and prints what it is.
+// is a whole number, so that a test sees it running (SIGTERM ends it with its wait), and prints
+// what it is.
 QByteArray sampleScript(const QByteArray& name, const QByteArray& identifier)
 {
-    return "if [ -n \"$TESSERA_SAMPLE_LOG\" ]; then\n  printf '%s\\n' '" + quotable(identifier)
+    // The trap comes first, so that a SIGTERM at any moment after the log line leaves no wait behind.
+    return "trap 'kill $! 2>/dev/null; exit 0' TERM\n"
+           "if [ -n \"$TESSERA_SAMPLE_LOG\" ]; then\n  printf '%s\\n' '" + quotable(identifier)
         + "' >> \"$TESSERA_SAMPLE_LOG\"\nfi\n"
-          "case \"$TESSERA_SAMPLE_WAIT\" in\n  ''|*[!0-9]*) ;;\n  *) sleep \"$TESSERA_SAMPLE_WAIT\" ;;\nesac\n"
+          "case \"$TESSERA_SAMPLE_WAIT\" in\n  ''|*[!0-9]*) ;;\n"
+          "  *) sleep \"$TESSERA_SAMPLE_WAIT\" & wait ;;\nesac\n"
           "echo '"
         + quotable(name) + " is a sample application.'\n";
 }
