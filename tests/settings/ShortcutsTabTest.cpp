@@ -123,7 +123,12 @@ TEST_F(ShortcutsTabTest, WarningsShowForTheirIssuesAndOnlyOccupiedHasAHint)
 {
     ShortcutsTab& shortcuts = openShortcuts();
     const Language english = Language::english;
-    const QString hint = english(Message::shortcutRestartHint).remove(QStringLiteral("**"));
+    const QString markdown = english(Message::shortcutRestartHint);
+    const QString hint = QString(markdown).remove(QStringLiteral("**"));
+    // The one bold stretch, between the two pairs of stars.
+    const qsizetype opening = markdown.indexOf(QStringLiteral("**"));
+    const QString boldText = markdown.mid(opening + 2, markdown.indexOf(QStringLiteral("**"), opening + 2) - opening - 2);
+    ASSERT_FALSE(boldText.isEmpty());
     const struct {
         const char* name;
         std::optional<HotKeyIssue> shortcutIssue;
@@ -149,14 +154,14 @@ TEST_F(ShortcutsTabTest, WarningsShowForTheirIssuesAndOnlyOccupiedHasAHint)
         if (!c.shortcutIssue && !c.f4Issue)
             continue;
         EXPECT_EQ(warning->message()->text(), c.message);
-        EXPECT_EQ(warning->checkAgain()->text(), QStringLiteral("Check Again"));
+        EXPECT_EQ(warning->checkAgain()->text(), english(Message::checkAgain));
         EXPECT_EQ(shown(warning->hint()), c.hint);
         if (c.hint) {
             // Plain text with its bold stretch set as a format, not as markup.
             EXPECT_EQ(warning->hint()->text(), hint);
             ASSERT_EQ(warning->hint()->formats().size(), 1);
             const QTextLayout::FormatRange bold = warning->hint()->formats().constFirst();
-            EXPECT_EQ(hint.mid(bold.start, bold.length), QStringLiteral("restart your Mac"));
+            EXPECT_EQ(hint.mid(bold.start, bold.length), boldText);
             EXPECT_EQ(bold.format.fontWeight(), QFont::Bold);
         }
         const int retries = m_triggers.retries;
@@ -190,11 +195,12 @@ TEST_F(ShortcutsTabTest, SwitchesAndPickersWriteTheirPreferences)
     ShortcutsTab& shortcuts = openShortcuts();
     QTest::mouseClick(shortcuts.f4Switch(), Qt::LeftButton);
     EXPECT_TRUE(m_library->file().settings.f4);
-    const QStringList corners = {QStringLiteral("Off"), QStringLiteral("Top left"), QStringLiteral("Top right"),
-                                 QStringLiteral("Bottom left"), QStringLiteral("Bottom right")};
+    const Language english = Language::english;
+    const QList<Message> corners = {Message::off, Message::topLeft, Message::topRight, Message::bottomLeft,
+                                    Message::bottomRight};
     ASSERT_EQ(shortcuts.cornerPicker()->count(), corners.size());
     for (int i = 0; i < corners.size(); ++i)
-        EXPECT_EQ(shortcuts.cornerPicker()->itemText(i), corners[i]);
+        EXPECT_EQ(shortcuts.cornerPicker()->itemText(i), english(corners[i]));
     choose(shortcuts.cornerPicker(), 2);
     EXPECT_EQ(m_library->file().settings.corner, 2);
     // No one or two fingers.
@@ -233,7 +239,7 @@ TEST_F(ShortcutsTabTest, TheNoTrackpadNoteFollowsTheTriggers)
     EXPECT_FALSE(shown(shortcuts.noTrackpad()));
     m_triggers.publish(std::nullopt, std::nullopt, false);
     EXPECT_TRUE(shown(shortcuts.noTrackpad()));
-    EXPECT_EQ(shortcuts.noTrackpad()->text(), QStringLiteral("No trackpad could be found for the pinch gesture."));
+    EXPECT_EQ(shortcuts.noTrackpad()->text(), Language(Language::english)(Message::noTrackpad));
     m_triggers.publish(std::nullopt, std::nullopt, true);
     EXPECT_FALSE(shown(shortcuts.noTrackpad()));
 }
