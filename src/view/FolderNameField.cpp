@@ -2,6 +2,7 @@
 
 #include "view/SystemFont.h"
 
+#include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -41,7 +42,9 @@ FolderNameField::FolderNameField()
 
 void FolderNameField::mousePressEvent(QMouseEvent* event)
 {
-    if (hasFocus()) {
+    const bool edited = hasFocus() && !m_focusedByPress;
+    m_focusedByPress = false;
+    if (edited) {
         QLineEdit::mousePressEvent(event);
         return;
     }
@@ -53,11 +56,14 @@ void FolderNameField::mousePressEvent(QMouseEvent* event)
 void FolderNameField::focusInEvent(QFocusEvent* event)
 {
     m_edited = false;
+    // The scene focuses what is clicked before the click arrives.
+    m_focusedByPress = event->reason() == Qt::MouseFocusReason;
     QLineEdit::focusInEvent(event);
 }
 
 void FolderNameField::focusOutEvent(QFocusEvent* event)
 {
+    m_focusedByPress = false;
     QLineEdit::focusOutEvent(event);
     ended();
 }

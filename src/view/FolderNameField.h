@@ -35,6 +35,8 @@ private:
 
     bool m_edited = false;
     bool m_composing = false;
+    // The focus came with the press now arriving: the field was not being edited before it.
+    bool m_focusedByPress = false;
 };
 
 }
