@@ -472,4 +472,24 @@ TEST_F(StageKeys, CommandKeysInARightToLeftLanguageTurnTheOtherWay)
     EXPECT_EQ(stage->board()->activeID(), id(6));
 }
 
+TEST_F(StageKeys, ReturnInTheSearchFieldActivatesTheSelectedOrTheFirstResult)
+{
+    startKeys();
+    search("App 1");
+    const QList<Tile> results = stage->board()->current();
+    ASSERT_GE(results.size(), 3);
+    EXPECT_EQ(stage->board()->activeID(), results.first().id);
+    stage->board()->setActiveID(results.at(2).id);
+    QTest::keyClick(stage->search()->editor(), Qt::Key_Return);
+    stage->board()->setActiveID(std::nullopt);
+    QTest::keyClick(stage->search()->editor(), Qt::Key_Enter);
+    EXPECT_EQ(host.calls, (QStringList{"launch " + results.at(2).id, "launch " + results.first().id}));
+    // In a folder, its page.
+    stage->search()->reset(true);
+    stage->reload();
+    openTools();
+    stage->submit();
+    EXPECT_EQ(host.calls.last(), "launch " + id(1));
+}
+
 }
