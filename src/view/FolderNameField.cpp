@@ -3,11 +3,14 @@
 #include "view/SystemFont.h"
 
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+
+#include <algorithm>
 
 namespace tessera {
 namespace {
@@ -95,13 +98,19 @@ void FolderNameField::paintEvent(QPaintEvent* event)
         QLineEdit::paintEvent(event);
         return;
     }
-    // Not being edited, a long name shows its beginning and an ellipsis.
+    // Not being edited, a long name shows its beginning and an ellipsis, on the line where the
+    // edit will put it, so that nothing moves when editing begins: the line edit centres the
+    // text's own height, taller where the script comes from a fallback font, around its font's line.
     QPainter painter(this);
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::Text));
     const QRect area = contentsRect();
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
-    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    const QFontMetrics metrics = fontMetrics();
+    const QString shown = metrics.elidedText(text(), Qt::ElideRight, area.width());
+    const int height = std::max(metrics.boundingRect(shown).height(), metrics.height());
+    const int top = area.y() + (area.height() - height + 1) / 2;
+    const double left = area.x() + (area.width() - QFontMetricsF(font()).horizontalAdvance(shown)) / 2;
+    painter.drawText(QPointF(left, top + metrics.ascent()), shown);
 }
 
 }

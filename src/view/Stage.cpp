@@ -33,6 +33,7 @@ namespace {
 
 constexpr double kShadeAlpha = 0.17;
 constexpr double kNoticeZoomFrom = 0.93;
+constexpr double kTitleBleed = 12;
 const QString kZoomKey = QStringLiteral("zoom");
 
 // The ends of the local second, minute and day that hold a moment, in seconds since 1970.
@@ -534,7 +535,9 @@ void Stage::layout()
     }
     m_folderDots->setFrame(frames.folderDots);
     m_folderTitleView->setFrame(frames.folderTitle);
-    m_folderTitleProxy->setGeometry(QRectF(QPointF(), frames.folderTitle.size()));
+    // Taller than its frame: the line edit clips to itself, and scripts that the font lacks
+    // (Arabic, Devanagari) come from fonts that reach higher and lower. The text stays centred.
+    m_folderTitleProxy->setGeometry(QRectF(QPointF(), frames.folderTitle.size()).adjusted(0, -kTitleBleed, 0, kTitleBleed));
 
     m_toast->setFrame(frames.toast);
     m_noticeLabel->setFrame(frames.noticeLabel);
