@@ -2,7 +2,9 @@
 // the first holding a folder of 35 applications, every icon in the vault's memory. A step or a
 // frame is the handling of the event or of the animator's step and a synchronous repaint of the
 // stage's window. A pointer dragging the pages on empty space, one move at a time; and a click
-// on the folder to its first frame, then its zoom and fade stepped at 60 Hz.
+// on the folder to its first frame, then its zoom and fade stepped at 60 Hz, with the folder's
+// tile views kept from its last opening and made anew. The first iteration makes every view and
+// label for the first time in the process.
 #include "BenchStage.h"
 
 #include "view/Board.h"
@@ -133,11 +135,22 @@ void BM_FolderClickToFirstFrameAndZoomAt60Hz(benchmark::State& state)
         return;
     const TileView* tile = launcher.stage->board()->view(kFolder);
     const QPointF point = tile->mapToScene(tile->iconRect().center());
+    const bool cold = state.range(0) == 1;
+    Tile other{QStringLiteral("group:other"), QStringLiteral("Other"), std::nullopt, {}};
+    for (const Tile& child : launcher.stage->board()->pages().at(1))
+        other.children.append(child.id);
     std::vector<double> first;
     std::vector<double> frames;
     for (auto _ : state) {
         state.PauseTiming();
         launcher.stage->closeFolder(Board::Pace::immediate);
+        if (cold) {
+            // Another folder's children took the folder board's views.
+            launcher.stage->openFolder(other, Stage::Input::pointer, Stage::Rename::none);
+            launcher.clock.advance(0.5);
+            launcher.repaint();
+            launcher.stage->closeFolder(Board::Pace::immediate);
+        }
         launcher.clock.advance(0.5);
         launcher.repaint();
         state.ResumeTiming();
@@ -168,4 +181,5 @@ void BM_FolderClickToFirstFrameAndZoomAt60Hz(benchmark::State& state)
 }
 
 BENCHMARK(BM_PageDragStep)->Unit(benchmark::kMillisecond)->Iterations(400);
-BENCHMARK(BM_FolderClickToFirstFrameAndZoomAt60Hz)->Unit(benchmark::kMillisecond)->Iterations(20);
+// Arg 0: the folder board keeps the views of the folder's last opening; 1: another folder's took their place.
+BENCHMARK(BM_FolderClickToFirstFrameAndZoomAt60Hz)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);

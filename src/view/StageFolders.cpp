@@ -54,8 +54,8 @@ void Stage::openFolder(const Tile& tile, Input input, Rename rename)
     if (const TileView* view = m_board->view(tile.id))
         offset = (inStage(view, view->bounds()).center() - m_folderGlass->frame().center()) * kOpenOffset;
     if (Motion::isOn()) {
-        m_folderGlass->addAnimation(kZoomKey, Animation::basic(LayerProperty::transform, LayerTransform{offset, kOpenScale, 0},
-                                                               LayerTransform::identity(), kFolderZoom, Motion::ease()));
+        m_folderGlass->addZoom(kZoomKey, Animation::basic(LayerProperty::transform, LayerTransform{offset, kOpenScale, 0},
+                                                          LayerTransform::identity(), kFolderZoom, Motion::ease()));
         m_folderTitleView->addAnimation(kZoomKey, Animation::basic(LayerProperty::transform, LayerTransform::scaled(kTitleScale),
                                                                    LayerTransform::identity(), kFolderZoom, Motion::ease()));
     }
@@ -96,9 +96,8 @@ void Stage::closeFolder(Board::Pace pace)
         self->m_main->setAlpha(1);
     };
     if (pace == Board::Pace::animated && Motion::isOn()) {
-        m_folderGlass->addAnimation(kZoomKey, Animation::basic(LayerProperty::transform, LayerTransform::identity(),
-                                                               LayerTransform::scaled(kCloseScale), kFolderCloseZoom,
-                                                               Motion::ease()));
+        m_folderGlass->addZoom(kZoomKey, Animation::basic(LayerProperty::transform, LayerTransform::identity(),
+                                                          LayerTransform::scaled(kCloseScale), kFolderCloseZoom, Motion::ease()));
         Motion::animate(
             m_animator, kFolderFadeOut,
             [&] {

@@ -194,7 +194,7 @@ TEST_F(StageInput, AMenuForATileOrTheBackgroundFromTheRightButtonOrControl)
     }
     // The context-menu event that follows a right press opens nothing more.
     host.calls.clear();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 500));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 500), stage->viewport()->mapToGlobal(QPoint(5, 500)));
     send(event);
     EXPECT_TRUE(host.calls.isEmpty());
 }
