@@ -3,6 +3,7 @@
 #include "library/DesktopMemory.h"
 #include "model/Graphemes.h"
 #include "model/LibraryFileCodec.h"
+#include "platform/ThreadPriority.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,9 +11,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <cerrno>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace tessera {
 namespace {
@@ -35,19 +33,6 @@ private:
 };
 
 constexpr std::chrono::milliseconds kSaveDelayMs{200};
-// The niceness of a scan after the first: it gives way to whatever the user is doing.
-constexpr int kUtilityNiceness = 10;
-
-// Linux keeps a niceness per thread; a thread may raise it but not lower it again, which is why
-// only the utility pool's threads do this.
-void lowerThreadPriority()
-{
-    const id_t thread = static_cast<id_t>(::gettid());
-    errno = 0;
-    const int current = ::getpriority(PRIO_PROCESS, thread);
-    if (errno == 0 && current < kUtilityNiceness)
-        ::setpriority(PRIO_PROCESS, thread, kUtilityNiceness);
-}
 
 // The resolved language of a preference record.
 Language resolvedLanguage(const Preferences& preferences)
@@ -133,8 +118,9 @@ void Library::refresh(Refresh refresh)
         [scan = m_setup.scan, roots = m_setup.roots, sources = m_started.sources, keychain = m_setup.keychain,
             language = m_started.language, places = m_setup.places, firstLoad,
             database = firstLoad ? m_setup.legacyDatabase : std::nullopt] {
+            // A scan after the first gives way to whatever the user is doing.
             if (!firstLoad)
-                lowerThreadPriority();
+                ThreadPriority::lowerToUtility();
             Outcome outcome;
             outcome.result = scan(roots, sources, keychain, language, places);
             outcome.index = SearchIndex(outcome.result.entries);
