@@ -98,14 +98,16 @@ void CheckRoad::download()
 {
     m_controller.setStage(UpdateController::Stage::downloading(std::nullopt));
     const QUrl address = m_release->url(m_controller.environment().releaseBase);
-    m_download = std::make_unique<ImageDownload>(m_controller.session(), address, *m_cache, m_image, m_release->size);
+    m_download = std::make_unique<ImageDownload>(m_controller.session(), m_controller.writingPool(), address, *m_cache, m_image,
+                                                 m_release->size);
     // Each report reaches the stage as a call of its own, after whatever the loop already holds;
     // one that comes after the road has moved on, or was cancelled, changes nothing.
     QPointer<UpdateController> controller(&m_controller);
     auto progress = [controller](double fraction) {
         QMetaObject::invokeMethod(controller, [controller, fraction] {
-            if (controller && controller->stage().kind == Kind::downloading)
-                controller->setStage(UpdateController::Stage::downloading(fraction));
+            const auto stage = UpdateController::Stage::downloading(fraction);
+            if (controller && controller->stage().kind == Kind::downloading && controller->stage() != stage)
+                controller->setStage(stage);
         }, Qt::QueuedConnection);
     };
     std::weak_ptr<UpdateWork> weak = weak_from_this();

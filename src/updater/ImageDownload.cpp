@@ -1,26 +1,27 @@
 #include "updater/ImageDownload.h"
 
+#include "updater/FileStream.h"
 #include "updater/UpdateProgress.h"
 #include "updater/UpdateTransport.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include <cerrno>
-#include <unistd.h>
-
 namespace tessera {
 
 namespace {
 
 constexpr int kImageFound = 200;
-constexpr qsizetype kChunk = qsizetype(1) << 20;
+constexpr qint64 kChunk = qint64(1) << 20;
 
 }
 
-ImageDownload::ImageDownload(UpdateTransport& session, QUrl address, UpdateCache cache, QString name, std::optional<qint64> size)
-    : m_session(session), m_address(std::move(address)), m_cache(std::move(cache)), m_name(std::move(name)), m_size(size)
+ImageDownload::ImageDownload(UpdateTransport& session, QThreadPool& writer, QUrl address, UpdateCache cache, QString name,
+                             std::optional<qint64> size)
+    : m_session(session), m_writer(writer), m_address(std::move(address)), m_cache(std::move(cache)), m_name(std::move(name)), m_size(size)
 {
+    connect(&m_drained, &QFutureWatcherBase::finished, this, &ImageDownload::received);
+    connect(&m_closed, &QFutureWatcherBase::finished, this, &ImageDownload::closed);
 }
 
 ImageDownload::~ImageDownload()
@@ -41,8 +42,8 @@ void ImageDownload::start(Progress progress, Done done)
     auto temporary = m_cache.createTemporary(m_name);
     if (!temporary)
         return failLater(temporary.error());
-    m_temporary = std::move(temporary).value();
-    m_buffer.resize(kChunk);
+    m_temporary = temporary.value().name;
+    m_stream = std::make_unique<FileStream>(std::move(temporary.value().file), m_writer);
 
     QNetworkRequest request(m_address);
     request.setTransferTimeout(kTransferTimeout);
@@ -69,31 +70,23 @@ void ImageDownload::headersArrived()
 void ImageDownload::received()
 {
     while (!m_finished && m_reply && m_reply->bytesAvailable() > 0) {
-        const qint64 count = m_reply->read(m_buffer.data(), m_buffer.size());
-        if (count <= 0)
+        if (const auto failure = m_stream->failure())
+            return finish(*failure);
+        // The rest waits in the reply, which stops reading from the network once it is full.
+        if (m_stream->backlog() >= kBacklog) {
+            if (!m_drained.isRunning())
+                m_drained.setFuture(m_stream->flushed());
             return;
-        if (auto stored = store(m_buffer.constData(), count); !stored)
-            return finish(stored.error());
-    }
-}
-
-UpdateResult<void> ImageDownload::store(const char* data, qint64 length)
-{
-    // A body longer than the release cannot be its image.
-    if (m_size && m_written + length > *m_size)
-        return UpdateError::network;
-    while (length > 0) {
-        const ssize_t count = ::write(m_temporary->file.get(), data, size_t(length));
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return UpdateFailure::file(errno);
         }
-        data += count;
-        length -= count;
-        m_written += count;
+        QByteArray chunk = m_reply->read(kChunk);
+        // A body longer than the release cannot be its image.
+        if (m_size && m_received + chunk.size() > *m_size)
+            return finish(UpdateError::network);
+        m_received += chunk.size();
+        m_stream->write(std::move(chunk));
     }
-    return {};
+    if (m_transferred && !m_finished && m_reply && m_reply->bytesAvailable() == 0)
+        complete();
 }
 
 void ImageDownload::progressed(qint64 received, qint64 total)
@@ -111,29 +104,38 @@ void ImageDownload::transferred()
 {
     if (m_finished)
         return;
-    received();
-    if (m_finished)
-        return;
     if (m_reply->error() != QNetworkReply::NoError)
         return finish(UpdateFailure::transfer(m_reply->error()));
-    finish(complete());
+    m_transferred = true;
+    received();
 }
 
-UpdateResult<void> ImageDownload::complete()
+void ImageDownload::complete()
 {
+    if (m_completing)
+        return;
+    m_completing = true;
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || status.toInt() != kImageFound)
-        return UpdateError::network;
+        return finish(UpdateError::network);
     // A connection closed early must never pass for a whole image.
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    if (length.isValid() && length.toLongLong() != m_written)
-        return UpdateError::network;
-    if (!m_temporary->file.close())
-        return UpdateFailure::file(errno);
-    if (auto renamed = m_cache.rename(m_temporary->name, m_name); !renamed)
-        return renamed;
-    m_temporary.reset();
-    return {};
+    if (length.isValid() && length.toLongLong() != m_received)
+        return finish(UpdateError::network);
+    m_closed.setFuture(m_stream->close());
+}
+
+void ImageDownload::closed()
+{
+    if (m_finished)
+        return;
+    const UpdateResult<void> written = m_closed.future().result();
+    if (!written)
+        return finish(written);
+    if (auto renamed = m_cache.rename(m_temporary, m_name); !renamed)
+        return finish(renamed);
+    m_temporary.clear();
+    finish({});
 }
 
 void ImageDownload::finish(UpdateResult<void> outcome)
@@ -159,10 +161,11 @@ void ImageDownload::stop()
             reply->deleteLater();
         }, Qt::QueuedConnection);
     }
-    if (m_temporary) {
-        m_temporary->file.reset();
-        m_cache.remove(m_temporary->name);
-        m_temporary.reset();
+    // Writes still queued are dropped; the name goes at once, and the file with the last write.
+    m_stream.reset();
+    if (!m_temporary.isEmpty()) {
+        m_cache.remove(m_temporary);
+        m_temporary.clear();
     }
 }
 

@@ -81,6 +81,7 @@ struct UpdateController::Private {
     QObject receiver;
     QThreadPool preparation;
     QThreadPool verification;
+    QThreadPool writing;
     UpdateTransport session;
     UpdateHost* host = nullptr;
     QPointer<QObject> hostObject;
@@ -129,6 +130,7 @@ UpdateController::UpdateController(UpdateEnvironment environment, QObject* paren
     d->onQuit = storedBool(d->settings(), kInstallOnQuitKey, false);
     d->preparation.setMaxThreadCount(1);
     d->verification.setMaxThreadCount(1);
+    d->writing.setMaxThreadCount(1);
 }
 
 UpdateController::~UpdateController()
@@ -366,6 +368,11 @@ QThreadPool& UpdateController::preparationPool()
 QThreadPool& UpdateController::verificationPool()
 {
     return d->verification;
+}
+
+QThreadPool& UpdateController::writingPool()
+{
+    return d->writing;
 }
 
 QObject& UpdateController::resultReceiver()

@@ -162,6 +162,8 @@ private:
     QThreadPool& preparationPool();
     // Where the installation road verifies and attaches an image, one at a time.
     QThreadPool& verificationPool();
+    // Where a download is written to its file, one chunk after the other.
+    QThreadPool& writingPool();
     // The object whose calls bring the pools' results back to the main thread.
     QObject& resultReceiver();
     // A road is over: the controller lets go of it, unless another road has taken its place.

@@ -15,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace tessera;
 using tessera::test::describe;
+using tessera::test::ReleaseFixture;
 using tessera::test::RoadTest;
 
 namespace {
@@ -348,4 +351,27 @@ TEST_F(CheckRoadTest, TheCacheIsUsedOnlyAsARealFolderOfTheUser)
     ASSERT_TRUE(settle());
     EXPECT_EQ(m_controller->stage().kind, Kind::ready);
     EXPECT_EQ(modeOf(m_cache), 0700u);
+}
+
+TEST_F(CheckRoadTest, AFileErrorEndsTheDownloadAndRemovesItsFile)
+{
+    ReleaseFixture::Bundle large = next();
+    large.extra = [](const QString& bundle) {
+        ReleaseFixture::write(bundle + QStringLiteral("/Contents/Resources/large.bin"), QByteArray(1 << 20, 'L'));
+    };
+    offer(makeImage(large));
+    // Files may grow to 256 KiB only while the image downloads.
+    struct rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = previous;
+    small.rlim_cur = 256 << 10;
+    setrlimit(RLIMIT_FSIZE, &small);
+    m_controller->begin();
+    const bool settled = settle();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, handler);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(steps(), (QStringList{"checking", "downloading", "failed networkError"}));
+    EXPECT_TRUE(QDir(m_cache).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

@@ -106,6 +106,29 @@ TEST_F(InstallRoadTest, WaitingIsHeldByADragButNotByAVisiblePanel)
     }
 }
 
+TEST_F(InstallRoadTest, CancellingWhileWaitingTouchesNothing)
+{
+    prepare();
+    const QString scratch = *m_controller->pending()->scratch;
+    m_host->editing = true;
+    const QByteArray before = installedDigest();
+    m_controller->install();
+    spin();
+    m_clock.advance(1);
+    ASSERT_EQ(m_controller->stage().kind, Kind::waiting);
+    m_controller->cancel();
+    m_host->editing = false;
+    m_clock.advance(3);
+    EXPECT_EQ(describe(m_stages), (QStringList{"waiting", "idle"}));
+    EXPECT_EQ(m_controller->pending(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(scratch));
+    EXPECT_TRUE(m_controller->deferred());
+    EXPECT_EQ(stored(UpdateController::kDeferredUntilKey).toDouble(), kNow + 14400);
+    EXPECT_EQ(installedDigest(), before);
+    EXPECT_TRUE(QFileInfo::exists(cachedImage()));
+    EXPECT_TRUE(m_requests.isEmpty());
+}
+
 TEST_F(InstallRoadTest, InstallDuringTheAnnouncementWaitTakesTheSameUpdate)
 {
     m_host->launcherVisible = true;
@@ -261,6 +284,7 @@ TEST_F(InstallRoadTest, QuittingWaitsForWorkUnderWayAndDropsIt)
     for (const Road road : {Road::check, Road::manual}) {
         SCOPED_TRACE(road == Road::check ? "check" : "manual");
         makeController();
+        QFile::remove(cachedImage());
         if (road == Road::manual) {
             test::writeFile(QFileInfo(m_target).path() + QStringLiteral("/CMakeCache.txt"), "");
             prepare();
@@ -280,5 +304,25 @@ TEST_F(InstallRoadTest, QuittingWaitsForWorkUnderWayAndDropsIt)
         spin();
         EXPECT_TRUE(m_stages.isEmpty()) << describe(m_stages).join(u',').toStdString();
         EXPECT_TRUE(m_requests.isEmpty());
+        if (road == Road::check) {
+            EXPECT_TRUE(QFileInfo::exists(cachedImage())) << "a cancelled road keeps its image";
+        }
     }
+}
+
+TEST_F(InstallRoadTest, ACancelledPreparationIsDroppedWhenItEnds)
+{
+    const QString slow = path(QStringLiteral("tools/slow-hdiutil"));
+    ReleaseFixture::write(slow, "#!/bin/sh\nsleep 0.5\nexec '" + QFile::encodeName(m_context.imageTool) + "' \"$@\"\n", 0755);
+    m_context.imageTool = slow;
+    makeController();
+    m_controller->begin();
+    ASSERT_TRUE(waitForStage(Kind::verifying));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !leftovers().isEmpty(); }, 20000)) << "the image is being attached";
+    m_controller->cancel();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return leftovers().isEmpty(); }, 20000)) << leftovers().join(u',').toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(steps(), (QStringList{"checking", "downloading", "verifying", "idle"}));
+    EXPECT_EQ(m_controller->pending(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(cachedImage()));
 }

@@ -148,7 +148,10 @@ void LoopbackServer::answer(QTcpSocket* socket, const Request& request)
         });
         return;
     default:
-        socket->write(head + body);
+        // Two writes, so that a large body is handed over without a copy.
+        socket->write(head);
+        if (!body.isEmpty())
+            socket->write(body);
     }
 }
 

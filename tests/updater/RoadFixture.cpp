@@ -262,6 +262,18 @@ int RoadTest::imageRequests(const UpdateVersion& version) const
     return int(requestLines().count(QStringLiteral("GET ") + imagePath(version)));
 }
 
+QStringList RoadTest::steps() const
+{
+    QStringList result;
+    for (Stage stage : m_stages) {
+        stage.fraction.reset();
+        const QString text = describe(stage);
+        if (result.isEmpty() || result.last() != text)
+            result.append(text);
+    }
+    return result;
+}
+
 QString RoadTest::installedVersion() const
 {
     const auto values = PropertyList::read(m_target + QStringLiteral("/Contents/Info.plist"));

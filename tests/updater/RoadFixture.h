@@ -75,6 +75,9 @@ protected:
     // How many times the image of `version` was asked for.
     int imageRequests(const UpdateVersion& version = kNext) const;
 
+    // The stages so far without the download's fractions, each once in a row.
+    QStringList steps() const;
+
     // The version text of the installed bundle.
     QString installedVersion() const;
 
