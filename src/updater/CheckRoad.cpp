@@ -110,10 +110,10 @@ void CheckRoad::download()
                 controller->setStage(stage);
         }, Qt::QueuedConnection);
     };
-    std::weak_ptr<UpdateWork> weak = weak_from_this();
-    m_download->start(progress, [weak](UpdateResult<void> outcome) {
-        if (const auto road = weak.lock(); road && !road->cancelled())
-            static_cast<CheckRoad&>(*road).downloaded(std::move(outcome));
+    // The download goes with the road, so its ending never finds the road gone.
+    m_download->start(progress, [this](UpdateResult<void> outcome) {
+        if (!cancelled())
+            downloaded(std::move(outcome));
     });
 }
 

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "RoadFixture.h"
 
 #include "updater/UpdateView.h"
@@ -15,8 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <algorithm>
+#include <functional>
+
 #include <sys/stat.h>
 
 using namespace tessera;
@@ -87,23 +89,12 @@ TEST_F(CheckRoadTest, ANewerReleaseIsDownloadedVerifiedAndAnnounced)
     offer(makeImage(), kNext, Response::Mode::paced);
     m_controller->begin();
     ASSERT_TRUE(settle());
-    const QStringList stages = describe(m_stages);
-    ASSERT_GE(stages.size(), 5) << stages.join(u',').toStdString();
-    EXPECT_EQ(stages.first(), "checking");
-    EXPECT_EQ(stages[1], "downloading");
-    EXPECT_EQ(stages.mid(stages.size() - 2), (QStringList{"verifying", "ready"}));
-    // The fractions only grow; the last report may come after the download has moved on.
-    double last = 0;
-    int reports = 0;
-    for (const Stage& stage : m_stages) {
-        if (stage.kind != Kind::downloading || !stage.fraction)
-            continue;
-        EXPECT_GT(*stage.fraction, last) << stages.join(u',').toStdString();
-        last = *stage.fraction;
-        ++reports;
-    }
-    EXPECT_GE(reports, 2) << stages.join(u',').toStdString();
-    EXPECT_LE(last, 1.0);
+    EXPECT_EQ(steps(), (QStringList{"checking", "downloading", "verifying", "ready"}));
+    // The fractions rise; the last report may come after the download has moved on.
+    const QList<double> fractions = this->fractions();
+    EXPECT_GE(fractions.size(), 2);
+    EXPECT_EQ(std::adjacent_find(fractions.begin(), fractions.end(), std::greater_equal<double>()), fractions.end());
+    EXPECT_LE(fractions.last(), 1.0);
     EXPECT_EQ(m_controller->availableVersion(), kNext);
     ASSERT_NE(m_controller->pending(), nullptr);
     EXPECT_TRUE(m_controller->pending()->inPlace());
@@ -361,16 +352,11 @@ TEST_F(CheckRoadTest, AFileErrorEndsTheDownloadAndRemovesItsFile)
     };
     offer(makeImage(large));
     // Files may grow to 256 KiB only while the image downloads.
-    struct rlimit previous {};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = previous;
-    small.rlim_cur = 256 << 10;
-    setrlimit(RLIMIT_FSIZE, &small);
-    m_controller->begin();
-    const bool settled = settle();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, handler);
+    const bool settled = [&] {
+        const test::FileSizeLimit limit(256 << 10);
+        m_controller->begin();
+        return settle();
+    }();
     ASSERT_TRUE(settled);
     EXPECT_EQ(steps(), (QStringList{"checking", "downloading", "failed networkError"}));
     EXPECT_TRUE(QDir(m_cache).entryList(QDir::Files | QDir::Hidden).isEmpty());

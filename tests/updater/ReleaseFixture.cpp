@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -268,6 +269,18 @@ QStringList ReleaseFixture::listing(const QString& folder)
         result.append(QDir(folder).relativeFilePath(walk.next()));
     result.sort();
     return result;
+}
+
+void ReleaseFixture::writeRandomFiles(const QString& bundle, qint64 total, int folders, int files)
+{
+    QRandomGenerator generator(7);
+    QByteArray content(int(total / (folders * files)), Qt::Uninitialized);
+    for (int folder = 0; folder < folders; ++folder) {
+        for (int file = 0; file < files; ++file) {
+            generator.fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+            write(bundle + QStringLiteral("/Contents/Resources/Part%1/file%2.bin").arg(folder).arg(file), content);
+        }
+    }
 }
 
 int ReleaseFixture::run(const QString& program, const QStringList& arguments, int timeout)

@@ -94,6 +94,10 @@ public:
     // The folders and files below a folder, without following links.
     static QStringList listing(const QString& folder);
 
+    // `total` bytes of random content in `folders` × `files` files below the bundle's Resources,
+    // for releases of a realistic size.
+    static void writeRandomFiles(const QString& bundle, qint64 total, int folders, int files);
+
     static int run(const QString& program, const QStringList& arguments, int timeout = 60000);
     static void write(const QString& path, const QByteArray& content, int mode = 0644);
 

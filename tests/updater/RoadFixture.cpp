@@ -262,6 +262,16 @@ int RoadTest::imageRequests(const UpdateVersion& version) const
     return int(requestLines().count(QStringLiteral("GET ") + imagePath(version)));
 }
 
+QList<double> RoadTest::fractions() const
+{
+    QList<double> result;
+    for (const Stage& stage : m_stages) {
+        if (stage.kind == Kind::downloading && stage.fraction)
+            result.append(*stage.fraction);
+    }
+    return result;
+}
+
 QStringList RoadTest::steps() const
 {
     QStringList result;

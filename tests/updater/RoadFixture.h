@@ -75,6 +75,8 @@ protected:
     // How many times the image of `version` was asked for.
     int imageRequests(const UpdateVersion& version = kNext) const;
 
+    // The download's fractions among the stages so far, in order.
+    QList<double> fractions() const;
     // The stages so far without the download's fractions, each once in a row.
     QStringList steps() const;
 

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using namespace tessera;
 using tessera::test::describe;
 using tessera::test::ReleaseFixture;
@@ -59,21 +62,10 @@ TEST_F(UpdateEndToEnd, AnInstalledVersionIsReplacedAndTheNewOneStarted)
 
     m_controller->check();
     ASSERT_TRUE(settle());
-    const QStringList checked = describe(m_stages);
-    ASSERT_GE(checked.size(), 5) << checked.join(u',').toStdString();
-    EXPECT_EQ(checked.first(), "checking");
-    EXPECT_EQ(checked[1], "downloading");
-    EXPECT_EQ(checked.mid(checked.size() - 2), (QStringList{"verifying", "ready"}));
-    double last = 0;
-    int reports = 0;
-    for (const Stage& stage : m_stages) {
-        if (stage.kind == Kind::downloading && stage.fraction) {
-            EXPECT_GT(*stage.fraction, last);
-            last = *stage.fraction;
-            ++reports;
-        }
-    }
-    EXPECT_GE(reports, 2) << checked.join(u',').toStdString();
+    EXPECT_EQ(steps(), (QStringList{"checking", "downloading", "verifying", "ready"}));
+    const QList<double> fractions = this->fractions();
+    EXPECT_GE(fractions.size(), 2);
+    EXPECT_EQ(std::adjacent_find(fractions.begin(), fractions.end(), std::greater_equal<double>()), fractions.end()) << "rising fractions";
     ASSERT_TRUE(m_controller->pending() && m_controller->pending()->inPlace());
 
     m_stages.clear();
