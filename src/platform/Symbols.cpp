@@ -259,7 +259,7 @@ void drawFolder(QPainter& painter, qreal size, qreal stroke)
     painter.drawLine(QPointF(left, -0.08 * s), QPointF(right, -0.08 * s));
 }
 
-void drawEyeSlash(QPainter& painter, qreal size, qreal stroke)
+void drawEye(QPainter& painter, qreal size, qreal stroke)
 {
     const qreal s = size;
     QPainterPath eye;
@@ -269,6 +269,12 @@ void drawEyeSlash(QPainter& painter, qreal size, qreal stroke)
     outline(painter, stroke);
     painter.drawPath(eye);
     painter.drawEllipse(QPointF(0, 0), 0.14 * s, 0.14 * s);
+}
+
+void drawEyeSlash(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    drawEye(painter, size, stroke);
     // The slash keeps a clear gap on one side so that it reads over the eye.
     const QPointF from(-0.36 * s, -0.4 * s);
     const QPointF to(0.36 * s, 0.4 * s);
@@ -281,6 +287,55 @@ void drawEyeSlash(QPainter& painter, qreal size, qreal stroke)
     painter.drawLine(from, to);
 }
 
+// An open circle turning clockwise, its arrowhead at the top.
+void drawArrowClockwise(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    const qreal radius = 0.38 * s;
+    outline(painter, stroke);
+    // From a little right of the top, all the way round to the top's left.
+    painter.drawArc(QRectF(-radius, -radius, 2 * radius, 2 * radius), 60 * 16, 300 * 16);
+    // The arc's end at 60°, where the turn is heading down and to the right.
+    const QPointF tip(radius * 0.5, -radius * std::numbers::sqrt3 / 2);
+    const QPointF back(-std::numbers::sqrt3 / 2, -0.5);
+    const qreal head = 0.22 * s;
+    const qreal spread = 42.0 * std::numbers::pi / 180.0;
+    const auto wing = [&](qreal angle) {
+        return tip + head * QPointF(back.x() * std::cos(angle) - back.y() * std::sin(angle),
+                                    back.x() * std::sin(angle) + back.y() * std::cos(angle));
+    };
+    QPainterPath arrow;
+    arrow.moveTo(wing(spread));
+    arrow.lineTo(tip);
+    arrow.lineTo(wing(-spread));
+    painter.drawPath(arrow);
+}
+
+// A triangle with rounded corners and an exclamation mark.
+void drawWarning(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    QPainterPath triangle;
+    triangle.moveTo(0, -0.42 * s);
+    triangle.lineTo(0.48 * s, 0.4 * s);
+    triangle.lineTo(-0.48 * s, 0.4 * s);
+    triangle.closeSubpath();
+    outline(painter, stroke);
+    painter.drawPath(triangle);
+    painter.drawLine(QPointF(0, -0.14 * s), QPointF(0, 0.12 * s));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(0, 0.26 * s), stroke * 0.75, stroke * 0.75);
+}
+
+void drawMinusCircle(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    outline(painter, stroke);
+    painter.drawEllipse(QPointF(0, 0), 0.44 * s, 0.44 * s);
+    painter.drawLine(QPointF(-0.22 * s, 0), QPointF(0.22 * s, 0));
+}
+
 struct Symbol {
     QStringView name;
     QStringView themeName; // freedesktop icon naming, symbolic variant
@@ -290,14 +345,18 @@ struct Symbol {
 // Names as the launcher's pictures are named; the theme names say the same thing in the
 // freedesktop naming specification's words, or in the common theme's where it has none.
 constexpr Symbol kSymbols[] = {
+    {u"arrow.clockwise", u"view-refresh-symbolic", drawArrowClockwise},
     {u"circle.lefthalf.filled", u"preferences-desktop-appearance-symbolic", drawHalfCircle},
     {u"dock.rectangle", u"user-desktop-symbolic", drawDock},
+    {u"exclamationmark.triangle", u"dialog-warning-symbolic", drawWarning},
+    {u"eye", u"view-reveal-symbolic", drawEye},
     {u"eye.slash", u"view-conceal-symbolic", drawEyeSlash},
     {u"folder", u"folder-symbolic", drawFolder},
     {u"gearshape", u"emblem-system-symbolic", drawGear},
     {u"hand.draw", u"input-touchpad-symbolic", drawHand},
     {u"info.circle", u"help-about-symbolic", drawInfo},
     {u"magnifyingglass", u"edit-find-symbolic", drawMagnifier},
+    {u"minus.circle", u"list-remove-symbolic", drawMinusCircle},
     {u"questionmark.circle", u"help-browser-symbolic", drawQuestionMark},
     {u"rectangle.3.group", u"view-dual-symbolic", drawRectangleGroup},
     {u"rectangle.on.rectangle", u"view-paged-symbolic", drawRectangleOnRectangle},

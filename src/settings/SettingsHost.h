@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QString>
+
 namespace tessera {
+
+class IconVault;
 
 // What the settings window asks of the application controller, which implements it.
 class SettingsHost {
@@ -11,6 +15,11 @@ public:
     virtual void presentLauncher() = 0;
     // Brings the settings window to the front as the key window.
     virtual void showSettings() = 0;
+    // The launcher view's icon cache, which the Apps tab shares; the launcher view is made
+    // when it does not exist yet.
+    virtual IconVault& icons() = 0;
+    // Shows the file or folder in the file manager; the settings window stays open.
+    virtual void reveal(const QString& path) = 0;
 };
 
 }

@@ -2,10 +2,13 @@
 
 #include "library/BundleIcon.h"
 #include "library/Library.h"
+#include "settings/AppsTab.h"
+#include "settings/FilePicker.h"
 #include "settings/GeneralTab.h"
 #include "settings/GlassButton.h"
 #include "settings/GroupedForm.h"
 #include "settings/HelpTab.h"
+#include "settings/LayoutTab.h"
 #include "settings/ProductInfo.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigation.h"
@@ -34,6 +37,8 @@ SettingsView::SettingsView(Library& library, SettingsNavigation& navigation, Set
     , m_host(host)
     , m_loginItem(loginItem)
     , m_clock(clock)
+    , m_ownPicker(std::make_unique<FilePicker>())
+    , m_picker(m_ownPicker.get())
     , m_login(loginItem.status())
     , m_root(new QVBoxLayout(this))
 {
@@ -198,10 +203,12 @@ QWidget* SettingsView::makeTab(PreferenceTab tab)
         return new GeneralTab(*this, parent);
     case PreferenceTab::help:
         return new HelpTab(*this, parent);
+    case PreferenceTab::apps:
+        return new AppsTab(*this, parent);
+    case PreferenceTab::layout:
+        return new LayoutTab(*this, parent);
     case PreferenceTab::shortcuts:
     case PreferenceTab::appearance:
-    case PreferenceTab::apps:
-    case PreferenceTab::layout:
     case PreferenceTab::about:
         break;
     }

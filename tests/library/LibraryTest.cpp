@@ -293,6 +293,37 @@ TEST_F(LibraryTest, AnEditThatChangesNothingLeavesNoTrace)
     }
 }
 
+TEST_F(LibraryTest, AnEditSaysWhetherItWasAppliedUnchangedOrRefused)
+{
+    const auto hideAlpha = [](ArrangementState& layout) { layout.hidden.insert(QStringLiteral("com.example.alpha")); };
+    {
+        auto notReady = make();
+        EXPECT_EQ(notReady->update(hideAlpha), Library::Edit::refused);
+        auto empty = make();
+        empty->refresh(Library::Refresh::automatic);
+        finishScan(*empty);
+        ASSERT_TRUE(empty->ready());
+        EXPECT_EQ(empty->update(hideAlpha), Library::Edit::refused) << "an empty catalog";
+        EXPECT_TRUE(empty->undoStack().isEmpty());
+    }
+    auto library = readyLibrary({QStringLiteral("Alpha"), QStringLiteral("Beta")});
+    const struct {
+        const char* name;
+        Library::LayoutEdit edit;
+        Library::Edit result;
+        qsizetype undoEntries;
+    } cases[] = {
+        {"hide", hideAlpha, Library::Edit::applied, 1},
+        {"hide again", hideAlpha, Library::Edit::unchanged, 1},
+        {"nothing", [](ArrangementState&) {}, Library::Edit::unchanged, 1},
+        {"show all", [](ArrangementState& layout) { layout.hidden.clear(); }, Library::Edit::applied, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(library->update(c.edit), c.result) << c.name;
+        EXPECT_EQ(library->undoStack().size(), c.undoEntries) << c.name;
+    }
+}
+
 TEST_F(LibraryTest, AFailedSaveReportsAndRetriesWithTheSameRecoveryFlag)
 {
     // A good earlier file and an unusable current one: the load is a recovery.
@@ -379,7 +410,7 @@ TEST_F(LibraryTest, SourcesTheFileCannotHoldAreRefusedAloud)
     const QUrl relative(QStringLiteral("file:More"));
     ASSERT_FALSE(LibraryFileCodec::storesSource(relative));
 
-    library->addSources({relative});
+    EXPECT_FALSE(library->addSources({relative}));
     EXPECT_EQ(m_notices, QStringList{kEnglish(Message::selectSource)});
     EXPECT_TRUE(library->file().settings.customSources.isEmpty());
 
@@ -389,6 +420,13 @@ TEST_F(LibraryTest, SourcesTheFileCannotHoldAreRefusedAloud)
     finishScan(*library);
     library->flush();
     EXPECT_EQ(Persistence(storage()).read().file.settings.customSources, QList<QUrl>{QUrl::fromLocalFile(folder)});
+
+    // Refused aloud beside one that is taken: the result says a notice went out.
+    const QUrl other = QUrl::fromLocalFile(m_fixtures.folder(QStringLiteral("Other")));
+    EXPECT_FALSE(library->addSources({relative, other}));
+    EXPECT_EQ(m_notices.count(kEnglish(Message::selectSource)), 3);
+    EXPECT_EQ(library->file().settings.customSources, (QList<QUrl>{QUrl::fromLocalFile(folder), other}));
+    finishScan(*library);
 }
 
 TEST_F(LibraryTest, AddSources)
@@ -399,23 +437,26 @@ TEST_F(LibraryTest, AddSources)
     const QString hiddenId = QStringLiteral("com.example.hidden");
 
     // A base folder: nothing appended, still one manual scan.
-    library->addSources({m_fixtures.places().baseDirectories().at(1)});
+    EXPECT_TRUE(library->addSources({m_fixtures.places().baseDirectories().at(1)}));
     EXPECT_TRUE(library->file().settings.customSources.isEmpty());
     EXPECT_TRUE(library->scanning());
     finishScan(*library);
 
-    library->addSources({QUrl::fromLocalFile(QDir::homePath())});
+    EXPECT_FALSE(library->addSources({QUrl::fromLocalFile(QDir::homePath())}));
     EXPECT_EQ(m_notices, QStringList{kEnglish(Message::selectSource)});
+    EXPECT_FALSE(library->addSources({}));
+    EXPECT_EQ(m_notices.count(kEnglish(Message::selectSource)), 2);
 
-    library->addSources({folder, folder});
+    EXPECT_TRUE(library->addSources({folder, folder}));
     EXPECT_EQ(library->file().settings.customSources, QList<QUrl>{folder});
     finishScan(*library);
 
-    library->addSources({hidden});
+    EXPECT_TRUE(library->addSources({hidden}));
     finishScan(*library);
     ASSERT_TRUE(library->catalog().contains(hiddenId));
     library->hide(hiddenId);
-    library->addSources({hidden});
+    EXPECT_TRUE(library->addSources({hidden}));
+    EXPECT_EQ(m_notices.count(kEnglish(Message::selectSource)), 2) << "a true result posted nothing";
     EXPECT_FALSE(library->file().layout.hidden.contains(hiddenId));
     EXPECT_EQ(library->file().settings.customSources, (QList<QUrl>{folder, hidden}));
     finishScan(*library);

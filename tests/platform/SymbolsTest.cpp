@@ -19,9 +19,9 @@ using tessera::Symbols::tinted;
 namespace {
 
 const char* const kNames[] = {
-    "circle.lefthalf.filled", "dock.rectangle", "eye.slash", "folder", "gearshape", "hand.draw", "info.circle",
-    "magnifyingglass", "questionmark.circle", "rectangle.3.group", "rectangle.on.rectangle", "square.grid.2x2",
-    "xmark.circle.fill",
+    "arrow.clockwise", "circle.lefthalf.filled", "dock.rectangle", "exclamationmark.triangle", "eye", "eye.slash",
+    "folder", "gearshape", "hand.draw", "info.circle", "magnifyingglass", "minus.circle", "questionmark.circle",
+    "rectangle.3.group", "rectangle.on.rectangle", "square.grid.2x2", "xmark.circle.fill",
 };
 
 int ink(const QImage& image)

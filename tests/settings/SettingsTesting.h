@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/IconVault.h"
 #include "library/Library.h"
 #include "platform/LoginItem.h"
 #include "platform/ManualClock.h"
@@ -13,22 +14,83 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace tessera::test {
 
+// The picture the counting render gives for a path: one colour per path.
+inline QColor iconColor(const QString& path)
+{
+    return QColor::fromHsv(int(qHash(path) % 360), 200, 220);
+}
+
+// A host with a real icon cache whose rendering counts what it draws, gives each path a colour
+// of its own and can be held back until a test lets it go.
 class FakeHost : public SettingsHost {
 public:
+    FakeHost()
+        : m_cache(std::make_unique<QTemporaryDir>())
+        , m_vault(std::make_unique<IconVault>(options()))
+    {
+    }
+    ~FakeHost() override
+    {
+        release();
+        m_vault.reset();
+    }
+
     void presentLauncher() override { ++presented; }
     void showSettings() override { ++shown; }
+    IconVault& icons() override
+    {
+        ++iconRequests;
+        return *m_vault;
+    }
+    void reveal(const QString& path) override { revealed.append(path); }
+
+    int renders() const { return m_renders.load(); }
+    // Renderings wait until `release` while held.
+    void hold() { m_held.store(true); }
+    void release()
+    {
+        if (m_held.exchange(false))
+            m_gate.release(IconVault::kWorkers * 4);
+    }
 
     int presented = 0;
     int shown = 0;
+    int iconRequests = 0;
+    QStringList revealed;
+
+private:
+    IconVault::Options options()
+    {
+        IconVault::Options options;
+        options.cacheDirectory = m_cache->path();
+        options.appearance = [] { return QStringLiteral("light"); };
+        options.render = [this](const QString& path) -> std::optional<QImage> {
+            ++m_renders;
+            if (m_held.load())
+                m_gate.acquire();
+            QImage image(IconVault::kPixels, IconVault::kPixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(iconColor(path));
+            return image;
+        };
+        return options;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_cache;
+    std::atomic<int> m_renders{0};
+    std::atomic<bool> m_held{false};
+    QSemaphore m_gate;
+    std::unique_ptr<IconVault> m_vault;
 };
 
 // A login item that answers what the test says and counts what it is asked.
