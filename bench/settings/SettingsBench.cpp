@@ -1,7 +1,8 @@
 // The settings window over a library of 2,000 sample applications, on the offscreen platform:
 // from creating and showing it to its first painted frame (the first time in the process, and
 // again after it was closed), and one change of tab to its painted frame.
-#include "library/IconVault.h"
+#include "BenchHost.h"
+
 #include "library/Library.h"
 #include "platform/LoginItem.h"
 #include "platform/ManualClock.h"
@@ -26,17 +27,6 @@ namespace {
 
 using namespace tessera;
 
-class Host : public SettingsHost {
-public:
-    void presentLauncher() override {}
-    void showSettings() override {}
-    IconVault& icons() override { return m_icons; }
-    void reveal(const QString&) override {}
-
-private:
-    IconVault m_icons;
-};
-
 // Counts the paints of the window itself; its children paint in the same pass.
 class PaintProbe : public QObject {
 public:
@@ -56,7 +46,7 @@ struct Shelf {
     ManualClock clock;
     std::unique_ptr<Library> library;
     SettingsNavigation navigation;
-    Host host;
+    bench::BenchHost host;
     std::unique_ptr<LoginItem> login;
 
     Shelf()

@@ -287,27 +287,20 @@ void drawEyeSlash(QPainter& painter, qreal size, qreal stroke)
     painter.drawLine(from, to);
 }
 
-// An open circle turning clockwise, its arrowhead at the top.
+// An open circle turning clockwise: from two o'clock round to the top, where its arrowhead
+// points right.
 void drawArrowClockwise(QPainter& painter, qreal size, qreal stroke)
 {
     const qreal s = size;
     const qreal radius = 0.38 * s;
     outline(painter, stroke);
-    // From a little right of the top, all the way round to the top's left.
-    painter.drawArc(QRectF(-radius, -radius, 2 * radius, 2 * radius), 60 * 16, 300 * 16);
-    // The arc's end at 60°, where the turn is heading down and to the right.
-    const QPointF tip(radius * 0.5, -radius * std::numbers::sqrt3 / 2);
-    const QPointF back(-std::numbers::sqrt3 / 2, -0.5);
-    const qreal head = 0.22 * s;
-    const qreal spread = 42.0 * std::numbers::pi / 180.0;
-    const auto wing = [&](qreal angle) {
-        return tip + head * QPointF(back.x() * std::cos(angle) - back.y() * std::sin(angle),
-                                    back.x() * std::sin(angle) + back.y() * std::cos(angle));
-    };
+    painter.drawArc(QRectF(-radius, -radius, 2 * radius, 2 * radius), 90 * 16, 300 * 16);
+    const QPointF tip(0.06 * s, -radius);
+    const qreal head = 0.18 * s;
     QPainterPath arrow;
-    arrow.moveTo(wing(spread));
+    arrow.moveTo(tip + QPointF(-head * 0.8, -head * 0.8));
     arrow.lineTo(tip);
-    arrow.lineTo(wing(-spread));
+    arrow.lineTo(tip + QPointF(-head * 0.8, head * 0.8));
     painter.drawPath(arrow);
 }
 

@@ -35,8 +35,15 @@ const AppListModel::Row& AppListModel::row(int index) const
     if (slot)
         return *slot;
     const QString& id = m_ids[index];
-    const AppEntry& entry = *m_library.catalog().constFind(id);
+    const auto found = m_library.catalog().constFind(id);
     Row row;
+    // Lists are made afresh on every change of the catalog; a row never outlives its entry.
+    if (found == m_library.catalog().cend() || found->copies.isEmpty()) {
+        row.shown.id = id;
+        slot = std::move(row);
+        return *slot;
+    }
+    const AppEntry& entry = *found;
     row.shown = entry.resolving(m_filter);
     const QString path = CatalogIcon::path(row.shown);
     // Another copy in front is named by its own file name, not by the entry's label.

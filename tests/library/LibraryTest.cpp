@@ -5,6 +5,7 @@
 #include "model/LibraryFileCodec.h"
 #include "platform/ManualClock.h"
 #include "platform/System.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <cmath>
 #include <limits>
@@ -574,8 +573,6 @@ namespace {
 // A legacy launcher database of one page: Beta, then Alpha.
 QString writeLegacyDatabase(const QString& path)
 {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     const char* sql = R"(
 CREATE TABLE items (rowid INTEGER PRIMARY KEY ASC, uuid VARCHAR, flags INTEGER, type INTEGER, parent_id INTEGER NOT NULL, ordering INTEGER);
 CREATE TABLE apps (item_id INTEGER PRIMARY KEY, title VARCHAR, bundleid VARCHAR);
@@ -589,10 +586,7 @@ INSERT INTO apps VALUES (3, 'Beta', 'com.example.Beta');
 INSERT INTO apps VALUES (4, 'Alpha', 'com.example.alpha');
 INSERT INTO dbinfo VALUES ('launchpad_root', '1');
 )";
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    test::writeDatabase(path, sql);
     return path;
 }
 

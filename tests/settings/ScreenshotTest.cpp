@@ -1,6 +1,8 @@
 // Pictures of the settings window for a person to look at, in the test output folder
 // ("settings/"), at pixel ratios 1 and 2, in English and in Arabic.
-#include "SettingsTesting.h"
+#include "CatalogTesting.h"
+
+#include "settings/AppsTab.h"
 
 #include "support/TestEnvironment.h"
 
@@ -11,24 +13,39 @@
 namespace tessera {
 namespace {
 
+// The view at pixel ratios 1 and 2, as it is laid out now.
+void saveScreenshot(QWidget& view, const QString& name)
+{
+    const QString folder = test::outputFolder() + QStringLiteral("/settings");
+    QDir().mkpath(folder);
+    for (const int ratio : {1, 2}) {
+        QImage image(view.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            view.render(&painter);
+        }
+        const QString path = folder + u'/' + name + QStringLiteral("@%1x.png").arg(ratio);
+        EXPECT_TRUE(image.save(path)) << path.toStdString();
+    }
+}
+
 class Screenshots : public test::SettingsTest {
 protected:
     void save(const QString& name)
     {
         flushDeletes();
-        const QString folder = test::outputFolder() + QStringLiteral("/settings");
-        QDir().mkpath(folder);
-        for (const int ratio : {1, 2}) {
-            QImage image(m_view->size() * ratio, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ratio);
-            image.fill(Qt::transparent);
-            {
-                QPainter painter(&image);
-                m_view->render(&painter);
-            }
-            const QString path = folder + u'/' + name + QStringLiteral("@%1x.png").arg(ratio);
-            EXPECT_TRUE(image.save(path)) << path.toStdString();
-        }
+        saveScreenshot(*m_view, name);
+    }
+};
+
+class CatalogScreenshots : public test::CatalogTest {
+protected:
+    void save(const QString& name)
+    {
+        flushDeletes();
+        saveScreenshot(*m_view, name);
     }
 };
 
@@ -44,6 +61,34 @@ TEST_F(Screenshots, GeneralAndHelpInEnglishAndArabic)
         finishScan(*m_library);
         for (const PreferenceTab tab : {PreferenceTab::general, PreferenceTab::help}) {
             m_navigation.setSelected(tab);
+            save(tab.rawValue() + u'-' + QString::fromLatin1(name));
+        }
+    }
+}
+
+TEST_F(CatalogScreenshots, AppsAndLayoutInEnglishAndArabic)
+{
+    m_legacyDatabase = test::writeLegacyDatabase(m_storage.path() + QStringLiteral("/legacy.db"));
+    m_unreadable = {QUrl::fromLocalFile(QStringLiteral("/media/archive/Applications"))};
+    openCatalog(PreferenceTab::apps, 20);
+    m_library->configure([](Preferences& settings) {
+        settings.customSources = {QUrl::fromLocalFile(QStringLiteral("/opt/more applications")),
+                                  QUrl::fromLocalFile(QStringLiteral("/media/archive/Applications"))};
+    });
+    finishScan(*m_library);
+    m_library->hide(QStringLiteral("io.caf"));
+    m_library->track(QStringLiteral("org.sample.notes"));
+    const std::pair<Language, const char*> languages[] = {{Language::english, "english"}, {Language::arabic, "arabic"}};
+    for (const auto& [language, name] : languages) {
+        setLanguage(language);
+        finishScan(*m_library);
+        for (const PreferenceTab tab : {PreferenceTab::apps, PreferenceTab::layout}) {
+            m_navigation.setSelected(tab);
+            flushDeletes();
+            if (auto* apps = qobject_cast<AppsTab*>(m_view->content())) {
+                // Every row in view has its icon before the picture is taken.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return test::iconsShown(*apps); }, 10000));
+            }
             save(tab.rawValue() + u'-' + QString::fromLatin1(name));
         }
     }

@@ -14,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPainter>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,7 +29,7 @@ namespace tessera::test {
 // The picture the counting render gives for a path: one colour per path.
 inline QColor iconColor(const QString& path)
 {
-    return QColor::fromHsv(int(qHash(path) % 360), 200, 220);
+    return QColor::fromRgb(QColor::fromHsv(int(qHash(path) % 360), 200, 220).rgb());
 }
 
 // A host with a real icon cache whose rendering counts what it draws, gives each path a colour
@@ -79,8 +80,16 @@ private:
             ++m_renders;
             if (m_held.load())
                 m_gate.acquire();
+            // A rounded square of the path's colour, as icons are drawn.
             QImage image(IconVault::kPixels, IconVault::kPixels, QImage::Format_ARGB32_Premultiplied);
-            image.fill(iconColor(path));
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(iconColor(path));
+                painter.drawRoundedRect(QRectF(image.rect()).adjusted(20, 20, -20, -20), 48, 48);
+            }
             return image;
         };
         return options;
