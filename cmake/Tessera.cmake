@@ -18,9 +18,10 @@ endfunction()
 
 # One test program per subsystem, every source of tests/<name>/ in it, each test known to CTest.
 # The tests that X11_TESTS names (a gtest filter) run with a private X server (see tests/support),
-# and with WINDOW_MANAGER also with openbox managing it.
+# with WINDOW_MANAGER also with openbox managing it, and with SCREEN ("1920x1080") on a screen of
+# that size instead of 1280 × 800.
 function(tessera_test name)
-  cmake_parse_arguments(ARG "WINDOW_MANAGER" "X11_TESTS" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER" "X11_TESTS;SCREEN" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h")
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE tessera_test_support ${ARG_DEPENDS})
@@ -32,6 +33,10 @@ function(tessera_test name)
       set(display xvfb+openbox)
     endif()
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_X11_TESTS}")
+    # One variable: the discovered tests' properties cannot carry a list.
+    if(ARG_SCREEN)
+      string(APPEND display "@${ARG_SCREEN}")
+    endif()
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_X11_TESTS}"
       PROPERTIES ENVIRONMENT "TESSERA_TEST_DISPLAY=${display}")
   else()

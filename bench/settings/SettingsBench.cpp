@@ -1,6 +1,7 @@
 // The settings window over a library of 2,000 sample applications, on the offscreen platform:
 // from creating and showing it to its first painted frame (the first time in the process, and
-// again after it was closed), and one change of tab to its painted frame.
+// again after it was closed), one change of tab to its painted frame, and the About tab from the
+// click to its painted frame.
 #include "BenchHost.h"
 
 #include "library/Library.h"
@@ -12,9 +13,11 @@
 #include "settings/SettingsSidebar.h"
 #include "settings/SettingsView.h"
 #include "settings/SidebarRow.h"
+#include "updater/UpdateController.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -145,6 +148,23 @@ void BM_TabChangeToFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TabChangeToFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From a click on the About tab to its painted frame: the tab is built anew each time.
+void BM_AboutTabToFrame(benchmark::State& state)
+{
+    window();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTest::mouseClick(window().sidebar()->row(PreferenceTab::general), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const int before = g_probe.paints;
+        state.ResumeTiming();
+        QTest::mouseClick(window().sidebar()->row(PreferenceTab::about), Qt::LeftButton);
+        waitForPaint(g_probe, before);
+    }
+}
+BENCHMARK(BM_AboutTabToFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }
 

@@ -1,5 +1,7 @@
 #include "Pointer.h"
 
+#include "platform/X11Display.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -15,16 +17,12 @@ class X11Pointer final : public Pointer {
 public:
     std::optional<State> state() const override
     {
-        auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-        auto* x11 = application ? application->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        xcb_connection_t* xcb = x11 ? x11->connection() : nullptr;
-        if (!xcb || xcb_connection_has_error(xcb))
+        const std::optional<X11Display::Connection> display = X11Display::application();
+        if (!display)
             return std::nullopt;
-        // The button mask is the server's, whichever window is asked; the first root always exists.
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data;
-        if (!screen)
-            return std::nullopt;
-        xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(xcb, xcb_query_pointer(xcb, screen->root), nullptr);
+        // The button mask is the server's, whichever window is asked.
+        xcb_query_pointer_reply_t* reply
+            = xcb_query_pointer_reply(display->xcb, xcb_query_pointer(display->xcb, display->root), nullptr);
         if (!reply)
             return std::nullopt;
         // Buttons 4 to 7 are wheel steps on X, pressed and released at once: never held.

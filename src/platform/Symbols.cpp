@@ -329,6 +329,86 @@ void drawMinusCircle(QPainter& painter, qreal size, qreal stroke)
     painter.drawLine(QPointF(-0.22 * s, 0), QPointF(0.22 * s, 0));
 }
 
+// An arrow from the centre towards the top trailing corner, ending in an open head.
+void drawArrowUpRight(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal reach = 0.3 * size;
+    outline(painter, stroke);
+    painter.drawLine(QPointF(-reach, reach), QPointF(reach, -reach));
+    const QPointF head[] = {{-0.05 * size, -reach}, {reach, -reach}, {reach, 0.05 * size}};
+    painter.drawPolyline(head, 3);
+}
+
+void drawArrowUpRightSquare(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal half = 0.42 * size;
+    outline(painter, stroke);
+    painter.drawRoundedRect(QRectF(-half, -half, 2 * half, 2 * half), 0.2 * size, 0.2 * size);
+    const qreal reach = 0.17 * size;
+    painter.drawLine(QPointF(-reach, reach), QPointF(reach, -reach));
+    const QPointF head[] = {{-0.03 * size, -reach}, {reach, -reach}, {reach, 0.03 * size}};
+    painter.drawPolyline(head, 3);
+}
+
+void drawCheckmark(QPainter& painter, qreal size, qreal stroke)
+{
+    outline(painter, stroke * 1.2);
+    const QPointF tick[] = {{-0.34 * size, 0.02 * size}, {-0.1 * size, 0.28 * size}, {0.36 * size, -0.3 * size}};
+    painter.drawPolyline(tick, 3);
+}
+
+// Two sheets, the front one lower and to the trailing side, hiding the back one's corner.
+void drawDocuments(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal width = 0.52 * size;
+    const qreal height = 0.64 * size;
+    const qreal corner = 0.08 * size;
+    outline(painter, stroke);
+    const QRectF back(-0.4 * size, -0.42 * size, width, height);
+    const QRectF front(-0.12 * size, -0.22 * size, width, height);
+    QPainterPath everywhere;
+    everywhere.addRect(QRectF(-size, -size, 2 * size, 2 * size));
+    QPainterPath cover;
+    cover.addRoundedRect(front.adjusted(-stroke, -stroke, stroke, stroke), corner, corner);
+    painter.save();
+    painter.setClipPath(everywhere.subtracted(cover));
+    painter.drawRoundedRect(back, corner, corner);
+    painter.restore();
+    painter.drawRoundedRect(front, corner, corner);
+}
+
+void drawGlobe(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal radius = 0.44 * size;
+    outline(painter, stroke);
+    painter.drawEllipse(QPointF(0, 0), radius, radius);
+    painter.drawEllipse(QPointF(0, 0), 0.45 * radius, radius);
+    painter.drawLine(QPointF(-radius, 0), QPointF(radius, 0));
+    // Two parallels halfway to the poles, as long as the circle is wide there.
+    const qreal latitude = 0.5 * radius;
+    const qreal reach = radius * std::sqrt(0.75);
+    painter.drawLine(QPointF(-reach, -latitude), QPointF(reach, -latitude));
+    painter.drawLine(QPointF(-reach, latitude), QPointF(reach, latitude));
+}
+
+void drawChevron(QPainter& painter, qreal size, qreal stroke, qreal direction)
+{
+    outline(painter, stroke * 1.1);
+    const qreal rise = 0.16 * size * direction;
+    const QPointF bend[] = {{-0.34 * size, -rise}, {0, rise}, {0.34 * size, -rise}};
+    painter.drawPolyline(bend, 3);
+}
+
+void drawChevronDown(QPainter& painter, qreal size, qreal stroke)
+{
+    drawChevron(painter, size, stroke, 1);
+}
+
+void drawChevronUp(QPainter& painter, qreal size, qreal stroke)
+{
+    drawChevron(painter, size, stroke, -1);
+}
+
 struct Symbol {
     QStringView name;
     QStringView themeName; // freedesktop icon naming, symbolic variant
@@ -339,13 +419,20 @@ struct Symbol {
 // freedesktop naming specification's words, or in the common theme's where it has none.
 constexpr Symbol kSymbols[] = {
     {u"arrow.clockwise", u"view-refresh-symbolic", drawArrowClockwise},
+    {u"arrow.up.right", u"external-link-symbolic", drawArrowUpRight},
+    {u"arrow.up.right.square", u"external-link-symbolic", drawArrowUpRightSquare},
+    {u"checkmark", u"object-select-symbolic", drawCheckmark},
+    {u"chevron.down", u"pan-down-symbolic", drawChevronDown},
+    {u"chevron.up", u"pan-up-symbolic", drawChevronUp},
     {u"circle.lefthalf.filled", u"preferences-desktop-appearance-symbolic", drawHalfCircle},
+    {u"doc.on.doc", u"edit-copy-symbolic", drawDocuments},
     {u"dock.rectangle", u"user-desktop-symbolic", drawDock},
     {u"exclamationmark.triangle", u"dialog-warning-symbolic", drawWarning},
     {u"eye", u"view-reveal-symbolic", drawEye},
     {u"eye.slash", u"view-conceal-symbolic", drawEyeSlash},
     {u"folder", u"folder-symbolic", drawFolder},
     {u"gearshape", u"emblem-system-symbolic", drawGear},
+    {u"globe", u"web-browser-symbolic", drawGlobe},
     {u"hand.draw", u"input-touchpad-symbolic", drawHand},
     {u"info.circle", u"help-about-symbolic", drawInfo},
     {u"magnifyingglass", u"edit-find-symbolic", drawMagnifier},

@@ -10,11 +10,13 @@
 namespace tessera {
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+// A logout, a kill, Ctrl-C, and the terminal or session going away.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kSignalCount = int(sizeof kSignals / sizeof kSignals[0]);
 
 // The write end of the one installed bridge; the handler may read nothing else.
 volatile sig_atomic_t g_writeEnd = -1;
-struct sigaction g_previous[2];
+struct sigaction g_previous[kSignalCount];
 
 extern "C" void onTerminationSignal(int signal)
 {
@@ -43,7 +45,7 @@ TerminationSignals::TerminationSignals(std::function<void(int)> received)
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kSignalCount; ++i)
         ::sigaction(kSignals[i], &action, &g_previous[i]);
     m_notifier = std::make_unique<QSocketNotifier>(m_readEnd.get(), QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { drain(); });
@@ -53,7 +55,7 @@ TerminationSignals::TerminationSignals(std::function<void(int)> received)
 TerminationSignals::~TerminationSignals()
 {
     if (m_installed) {
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < kSignalCount; ++i)
             ::sigaction(kSignals[i], &g_previous[i], nullptr);
         g_writeEnd = -1;
     }

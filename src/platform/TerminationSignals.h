@@ -9,7 +9,7 @@ class QSocketNotifier;
 
 namespace tessera {
 
-// Turns SIGTERM and SIGINT (a logout, a kill, Ctrl-C) into a call on the event loop's thread, so
+// Turns SIGTERM, SIGINT and SIGHUP (a logout, a kill, Ctrl-C, a closed terminal) into a call on the event loop's thread, so
 // that the program can end the way it quits: the handler only writes the signal's number into a
 // pipe, and a socket notifier reads it there. One instance at a time; destroying it puts the
 // previous handlers back.

@@ -1,6 +1,7 @@
 #include "X11HotKeys.h"
 
 #include "platform/KeyTable.h"
+#include "platform/X11Display.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -131,34 +132,10 @@ private:
 
 std::unique_ptr<X11HotKeys::Connection> X11HotKeys::Connection::open()
 {
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application)
+    const std::optional<X11Display::Connection> display = X11Display::application();
+    if (!display)
         return nullptr;
-    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return nullptr;
-    xcb_connection_t* xcb = x11->connection();
-    if (!xcb || xcb_connection_has_error(xcb))
-        return nullptr;
-
-    // The root window of the screen that DISPLAY names.
-    int screenNumber = 0;
-    char* host = nullptr;
-    int display = 0;
-    if (!xcb_parse_display(nullptr, &host, &display, &screenNumber))
-        screenNumber = 0;
-    std::free(host);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(xcb));
-    const xcb_screen_t* screen = screens.data;
-    for (int i = 0; screens.rem > 0; xcb_screen_next(&screens), ++i) {
-        if (i == screenNumber) {
-            screen = screens.data;
-            break;
-        }
-    }
-    if (!screen)
-        return nullptr;
-    return std::make_unique<Connection>(xcb, screen->root);
+    return std::make_unique<Connection>(display->xcb, display->root);
 }
 
 X11HotKeys::Connection::Connection(xcb_connection_t* xcb, xcb_window_t root)

@@ -83,6 +83,15 @@ protected:
     }
 };
 
+// A borderless button that is only a symbol, in the secondary colour (dimmer while disabled).
+SymbolButton* symbolButton(const QString& symbol, const QString& toolTip, QWidget* parent)
+{
+    auto* button = new SymbolButton({}, symbol, kSymbolSize, SettingsStyle::secondary, parent);
+    button->setToolTip(toolTip);
+    button->setAccessibleName(toolTip);
+    return button;
+}
+
 QString pathOf(const QUrl& url)
 {
     return url.isLocalFile() ? url.toLocalFile() : url.toString();
@@ -106,8 +115,8 @@ AppsTab::AppsTab(SettingsView& view, QWidget* parent)
 {
     const Language language = view.language();
     Library& library = view.library();
-    m_clear = new SymbolButton(QStringLiteral("xmark.circle.fill"), kSymbolSize, {}, this);
-    m_refresh = new SymbolButton(QStringLiteral("arrow.clockwise"), kSymbolSize, language(Message::refreshIcons), this);
+    m_clear = symbolButton(QStringLiteral("xmark.circle.fill"), {}, this);
+    m_refresh = symbolButton(QStringLiteral("arrow.clockwise"), language(Message::refreshIcons), this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kMargins);
@@ -343,7 +352,7 @@ void AppsTab::rebuildSources()
                                       unreadable ? SettingsStyle::warning : SettingsStyle::secondary, row);
         rowLayout->addWidget(symbol);
         rowLayout->addWidget(new PathLabel(pathOf(source), row), 1);
-        auto* remove = new SymbolButton(QStringLiteral("minus.circle"), kSymbolSize, language(Message::stopScanning), row);
+        SymbolButton* remove = symbolButton(QStringLiteral("minus.circle"), language(Message::stopScanning), row);
         connect(remove, &SymbolButton::clicked, this, [this, source] {
             m_view.library().configure([&source](Preferences& settings) { settings.customSources.removeAll(source); });
         });

@@ -5,6 +5,7 @@
 namespace tessera {
 
 class IconVault;
+class UpdateController;
 
 // What the settings window asks of the application controller, which implements it.
 class SettingsHost {
@@ -15,6 +16,8 @@ public:
     virtual void presentLauncher() = 0;
     // Brings the settings window to the front as the key window.
     virtual void showSettings() = 0;
+    // The self-updater, which the About tab shows and drives.
+    virtual UpdateController& updater() = 0;
     // The launcher view's icon cache, which the Apps tab shares; the launcher view is made
     // when it does not exist yet.
     virtual IconVault& icons() = 0;

@@ -2,6 +2,7 @@
 
 #include "library/BundleIcon.h"
 #include "library/Library.h"
+#include "settings/AboutView.h"
 #include "settings/AppsTab.h"
 #include "settings/FilePicker.h"
 #include "settings/GeneralTab.h"
@@ -207,9 +208,10 @@ QWidget* SettingsView::makeTab(PreferenceTab tab)
         return new AppsTab(*this, parent);
     case PreferenceTab::layout:
         return new LayoutTab(*this, parent);
+    case PreferenceTab::about:
+        return new AboutView(m_host.updater(), language(), m_clock, ProductInfo::main(), LinkOpener(), parent);
     case PreferenceTab::shortcuts:
     case PreferenceTab::appearance:
-    case PreferenceTab::about:
         break;
     }
     return new GroupedForm(parent);

@@ -1,69 +1,74 @@
 #include "SymbolButton.h"
 
 #include "platform/Symbols.h"
-#include "settings/SettingsStyle.h"
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessera {
 
-namespace {
-constexpr int kPadding = 3;
-}
-
-SymbolButton::SymbolButton(QString symbol, double pointSize, const QString& toolTip, QWidget* parent)
+SymbolButton::SymbolButton(const QString& text, QString symbol, double symbolSize, SymbolIcon::Tint tint, QWidget* parent)
     : PaintedButton(parent)
     , m_symbol(std::move(symbol))
-    , m_pointSize(pointSize)
+    , m_symbolSize(symbolSize)
+    , m_tint(std::move(tint))
 {
-    setToolTip(toolTip);
-    setAccessibleName(toolTip);
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void SymbolButton::setSymbol(const QString& symbol)
+void SymbolButton::setSymbol(const QString& symbol, SymbolIcon::Tint tint)
 {
-    if (symbol == m_symbol)
-        return;
     m_symbol = symbol;
+    m_tint = std::move(tint);
     update();
+}
+
+void SymbolButton::setMinimumFrame(QSize frame)
+{
+    m_frame = frame;
+    updateGeometry();
 }
 
 QSize SymbolButton::sizeHint() const
 {
-    const int side = int(std::ceil(Symbols::side(m_pointSize))) + 2 * kPadding;
-    return {side, side};
+    const QFontMetricsF metrics(font());
+    const qreal side = Symbols::side(m_symbolSize);
+    const qreal textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text()) + kSpacing;
+    const QSize content(int(std::ceil(textWidth + side)), int(std::ceil(std::max(text().isEmpty() ? 0 : metrics.height(), side))));
+    return content.expandedTo(m_frame);
 }
 
 void SymbolButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QPalette& colors = palette();
-    QColor ink = isDown() ? SettingsStyle::primary(colors) : SettingsStyle::secondary(colors);
-    if (!isEnabled())
-        ink.setAlphaF(ink.alphaF() * 0.45f);
-    const qreal ratio = painter.device()->devicePixelRatioF();
-    if (m_image.isNull() || m_imageSymbol != m_symbol || m_image.devicePixelRatio() != ratio || m_imageColor != ink) {
-        m_image = Symbols::tinted(m_symbol, m_pointSize, QFont::Normal, ratio, ink);
-        m_imageSymbol = m_symbol;
-        m_imageColor = ink;
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = m_tint(palette());
+    const QFontMetricsF metrics(font());
+    const qreal side = Symbols::side(m_symbolSize);
+    const qreal textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
+    const qreal spacing = text().isEmpty() ? 0 : kSpacing;
+    const qreal contentWidth = textWidth + spacing + side;
+    // Text first from the leading side, centred as a whole.
+    const qreal start = (width() - contentWidth) / 2;
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const qreal textLeft = rightToLeft ? width() - start - textWidth : start;
+    const qreal symbolLeft = rightToLeft ? start : start + textWidth + spacing;
+    if (!text().isEmpty()) {
+        painter.setPen(color);
+        painter.drawText(QRectF(textLeft, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text());
     }
-    const QImage& image = m_image;
-    if (!image.isNull()) {
-        const QSizeF natural = image.deviceIndependentSize();
-        const QPointF origin((width() - natural.width()) / 2, (height() - natural.height()) / 2);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(origin, natural), image);
-    }
+    const QImage picture = Symbols::tinted(m_symbol, m_symbolSize, QFont::Normal, painter.device()->devicePixelRatioF(), color);
+    if (!picture.isNull())
+        painter.drawImage(QPointF(symbolLeft, (height() - side) / 2), picture);
     if (showsFocusRing()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(SettingsStyle::accent(colors), 1.5));
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     }
 }
 

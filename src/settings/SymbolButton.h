@@ -1,35 +1,37 @@
 #pragma once
 
 #include "settings/PaintedButton.h"
-
-#include <QImage>
+#include "settings/SymbolIcon.h"
 
 namespace tessera {
 
-// A borderless button that is only a symbol, in the secondary colour (fainter while disabled,
-// darker while pressed). Its tooltip says what it does.
+// A borderless button of a text (optional) and a symbol after it, both in one colour that the
+// palette gives; the whole rectangle takes clicks. The About tab's copy button and its licence
+// disclosures are such buttons.
 class SymbolButton : public PaintedButton {
     Q_OBJECT
 
 public:
-    SymbolButton(QString symbol, double pointSize, const QString& toolTip, QWidget* parent = nullptr);
+    static constexpr qreal kSpacing = 5;
+
+    SymbolButton(const QString& text, QString symbol, double symbolSize, SymbolIcon::Tint tint, QWidget* parent = nullptr);
 
     const QString& symbol() const { return m_symbol; }
-    // Shows another symbol, for a button whose meaning flips.
-    void setSymbol(const QString& symbol);
+    void setSymbol(const QString& symbol, SymbolIcon::Tint tint);
+    // Makes the button at least this large, the content centred.
+    void setMinimumFrame(QSize frame);
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QString m_symbol;
-    double m_pointSize;
-    // The picture as painted last; symbols are drawn anew only when something changed.
-    QImage m_image;
-    QString m_imageSymbol;
-    QColor m_imageColor;
+    double m_symbolSize;
+    SymbolIcon::Tint m_tint;
+    QSize m_frame;
 };
 
 }

@@ -1,13 +1,12 @@
 #include "Triggers.h"
 
 #include "platform/MultitouchEvdev.h"
+#include "platform/Screens.h"
 #include "platform/SymbolicHotKeys.h"
 #include "platform/X11HotKeys.h"
 
-#include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QScreen>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,24 +21,6 @@ const Shortcut& f4Shortcut()
 {
     static const Shortcut shortcut{Triggers::kF4Key, 0, QStringLiteral("F4")};
     return shortcut;
-}
-
-// The screens as Qt has them, until the program's own screen list stands in.
-class QtScreenFrames final : public ScreenFrames {
-public:
-    QList<QRect> frames() const override
-    {
-        QList<QRect> frames;
-        for (const QScreen* screen : QGuiApplication::screens())
-            frames.append(screen->geometry());
-        return frames;
-    }
-};
-
-const ScreenFrames& qtScreenFrames()
-{
-    static const QtScreenFrames frames;
-    return frames;
 }
 
 enum class Edge { minimum, maximum };
@@ -63,7 +44,7 @@ bool inCorner(const QRect& screen, qint64 corner, QPoint position, int radius)
 
 Triggers::Triggers(QObject* parent)
     : Triggers(std::make_unique<X11HotKeys>(), Clock::system(), &SymbolicHotKeys::copy, Pointer::system(),
-               qtScreenFrames(), std::make_unique<MultitouchEvdev>(), parent)
+               Screens::system(), std::make_unique<MultitouchEvdev>(), parent)
 {
 }
 

@@ -62,7 +62,7 @@ public:
     static constexpr double kDwell = 0.15;
 
     // Hot keys on the X server, the system clock, the desktop's symbolic hot keys, the pointer and
-    // screens of Qt, and the touchpads' event devices.
+    // screens of the application, and the touchpads' event devices.
     explicit Triggers(QObject* parent = nullptr);
     // `pointer` and `screens` must outlive the object.
     Triggers(std::unique_ptr<HotKeys> hotKeys, Clock& clock, SymbolicHotKeyProvider symbolicHotKeys,

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QTest>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -77,4 +78,52 @@ TEST(SampleApps, WritesBothListFormatsBothIconFormatsAndAScript)
     const QFileInfo script(fixtures.path("out/Notes.app/Contents/MacOS/Notes"));
     EXPECT_TRUE(script.isExecutable());
     EXPECT_TRUE(bytes("Notes.app/Contents/MacOS/Notes").startsWith("#!/bin/sh\n"));
+}
+
+TEST(SampleApps, ASampleThatRunsSaysSoInTheLogAndWaitsWhenAsked)
+{
+    Fixtures fixtures;
+    ASSERT_TRUE(tessera::samples::writeSamples(fixtures.path("out"), 2));
+    const QString log = fixtures.path("launches.log");
+    const auto environment = [&](const QString& wait) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TESSERA_SAMPLE_LOG", log);
+        environment.insert("TESSERA_SAMPLE_WAIT", wait);
+        return environment;
+    };
+    const auto run = [&](const QString& program, const QString& wait) {
+        QProcess process;
+        process.setProcessEnvironment(environment(wait));
+        process.start(fixtures.path("out/" + program), {});
+        EXPECT_TRUE(process.waitForFinished(10000));
+        EXPECT_EQ(process.exitCode(), 0);
+    };
+    run("Notes.app/Contents/MacOS/Notes", "");
+    // Not a whole number: no wait.
+    run("Calendar.app/Contents/MacOS/Calendar", "1; touch x");
+    // A whole number: it has logged and is still running.
+    QProcess waiting;
+    waiting.setProcessEnvironment(environment("30"));
+    waiting.start(fixtures.path("out/Notes.app/Contents/MacOS/Notes"), {});
+    ASSERT_TRUE(waiting.waitForStarted());
+    const QByteArray expected = "com.tessera.sample.notes\ncom.tessera.sample.calendar\ncom.tessera.sample.notes\n";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(log).size() == expected.size(); }, 10000));
+    EXPECT_EQ(waiting.state(), QProcess::Running);
+    // Terminated, it takes its wait along: nothing of it is left running.
+    waiting.terminate();
+    ASSERT_TRUE(waiting.waitForFinished(10000));
+    EXPECT_EQ(waiting.exitCode(), 0);
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), expected);
+    EXPECT_FALSE(QFileInfo::exists(fixtures.path("out/x")));
+
+    // Without the variable nothing is written.
+    ASSERT_TRUE(QFile::remove(log));
+    QProcess quiet;
+    quiet.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    quiet.start(fixtures.path("out/Notes.app/Contents/MacOS/Notes"), {});
+    ASSERT_TRUE(quiet.waitForFinished(10000));
+    EXPECT_EQ(quiet.readAllStandardOutput(), "Notes is a sample application.\n");
+    EXPECT_FALSE(QFileInfo::exists(log));
 }

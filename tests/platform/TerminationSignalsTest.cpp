@@ -12,7 +12,7 @@ namespace {
 
 TEST(TerminationSignalsTest, SignalsArriveOnTheEventLoop)
 {
-    for (int signal : {SIGTERM, SIGINT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         QList<int> received;
         TerminationSignals bridge([&](int number) { received.append(number); });
         ASSERT_TRUE(bridge.installed());
@@ -26,17 +26,21 @@ TEST(TerminationSignalsTest, SignalsArriveOnTheEventLoop)
 
 TEST(TerminationSignalsTest, OneBridgeAtATimeAndHandlersComeBack)
 {
-    struct sigaction before = {};
-    ::sigaction(SIGTERM, nullptr, &before);
+    const int numbers[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction before[3] = {};
+    for (int i = 0; i < 3; ++i)
+        ::sigaction(numbers[i], nullptr, &before[i]);
     {
         TerminationSignals first([](int) {});
         TerminationSignals second([](int) {});
         EXPECT_TRUE(first.installed());
         EXPECT_FALSE(second.installed());
     }
-    struct sigaction after = {};
-    ::sigaction(SIGTERM, nullptr, &after);
-    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    for (int i = 0; i < 3; ++i) {
+        struct sigaction after = {};
+        ::sigaction(numbers[i], nullptr, &after);
+        EXPECT_EQ(after.sa_handler, before[i].sa_handler) << numbers[i];
+    }
 }
 
 }

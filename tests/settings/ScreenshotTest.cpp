@@ -1,14 +1,16 @@
 // Pictures of the settings window for a person to look at, in the test output folder
-// ("settings/"), at pixel ratios 1 and 2, in English and in Arabic.
+// ("settings/"), at pixel ratios 1 and 2, in English and in Arabic (the About tab in Chinese too).
 #include "CatalogTesting.h"
 
 #include "settings/AppsTab.h"
 
+#include "settings/AboutView.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace tessera {
 namespace {
@@ -63,6 +65,26 @@ TEST_F(Screenshots, GeneralAndHelpInEnglishAndArabic)
             m_navigation.setSelected(tab);
             save(tab.rawValue() + u'-' + QString::fromLatin1(name));
         }
+    }
+}
+
+// The About tab at rest, and scrolled to one open licence at the foot of its credits.
+TEST_F(Screenshots, AboutInEnglishChineseAndArabic)
+{
+    openReady(PreferenceTab::about);
+    const std::pair<Language, const char*> languages[] = {
+        {Language::english, "english"}, {Language::chinese, "chinese"}, {Language::arabic, "arabic"}};
+    for (const auto& [language, name] : languages) {
+        setLanguage(language);
+        finishScan(*m_library);
+        flushDeletes();
+        auto* about = m_view->findChild<AboutView*>();
+        ASSERT_NE(about, nullptr);
+        save(QStringLiteral("about-") + QString::fromLatin1(name));
+        about->setExpanded(Credit::libarchive);
+        flushDeletes();
+        about->verticalScrollBar()->setValue(about->verticalScrollBar()->maximum());
+        save(QStringLiteral("about-") + QString::fromLatin1(name) + QStringLiteral("-licence"));
     }
 }
 

@@ -10,12 +10,14 @@
 #include "settings/SettingsNavigation.h"
 #include "settings/SettingsView.h"
 #include "support/QtPrinting.h"
+#include "updater/UpdateController.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QSemaphore>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,6 +27,19 @@
 #include <memory>
 
 namespace tessera::test {
+
+// An update controller whose settings and images live in `folder`, on `clock`, for version 1.2.3.
+template <typename Controller = UpdateController>
+std::unique_ptr<Controller> makeUpdater(const QString& folder, Clock& clock)
+{
+    UpdateEnvironment environment;
+    environment.settings = std::make_shared<QSettings>(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+    environment.clock = &clock;
+    environment.calendar = [] { return 1'800'000'000.0; };
+    environment.cache = folder + QStringLiteral("/updates");
+    environment.current = UpdateVersion{1, 2, 3};
+    return std::make_unique<Controller>(std::move(environment));
+}
 
 // The picture the counting render gives for a path: one colour per path.
 inline QColor iconColor(const QString& path)
@@ -49,6 +64,12 @@ public:
 
     void presentLauncher() override { ++presented; }
     void showSettings() override { ++shown; }
+    UpdateController& updater() override
+    {
+        if (!m_updater)
+            m_updater = makeUpdater(m_folder.path(), updaterClock);
+        return *m_updater;
+    }
     IconVault& icons() override
     {
         ++iconRequests;
@@ -69,6 +90,7 @@ public:
     int shown = 0;
     int iconRequests = 0;
     QStringList revealed;
+    ManualClock updaterClock{100.0};
 
 private:
     IconVault::Options options()
@@ -100,6 +122,8 @@ private:
     std::atomic<bool> m_held{false};
     QSemaphore m_gate;
     std::unique_ptr<IconVault> m_vault;
+    QTemporaryDir m_folder;
+    std::unique_ptr<UpdateController> m_updater;
 };
 
 // A login item that answers what the test says and counts what it is asked.

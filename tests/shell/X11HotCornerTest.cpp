@@ -32,7 +32,7 @@ protected:
 
     void TearDown() override { xdotool({"mouseup", "1"}); }
 
-    // The program's own triggers: the pointer of the X server and Qt's screens.
+    // The program's own triggers: the pointer of the X server and the application's screens.
     Triggers m_triggers;
     int toggles = 0;
 };

@@ -2,7 +2,9 @@
 // folder before Qt starts, so that no test can read or write the real home or cache folders.
 // With TESSERA_TEST_DISPLAY=xvfb (CTest sets it for the tests that need an X server) it first
 // starts a private Xvfb and runs Qt on its xcb platform, and with xvfb+openbox also openbox on it
-// (in the temporary home, so with its default settings); otherwise Qt runs offscreen.
+// (in the temporary home, so with its default settings); otherwise Qt runs offscreen. Either may
+// end in "@<width>x<height>" ("xvfb+openbox@1920x1080") for a screen of that size instead of
+// 1280 × 800.
 #include "XvfbServer.h"
 
 #include <QApplication>
@@ -51,10 +53,15 @@ void pointHomeAt(const std::string& home)
 int main(int argc, char** argv)
 {
     std::unique_ptr<tessera::test::XvfbServer> server;
-    const std::string wanted = getenv("TESSERA_TEST_DISPLAY") ? getenv("TESSERA_TEST_DISPLAY") : "";
+    std::string wanted = getenv("TESSERA_TEST_DISPLAY") ? getenv("TESSERA_TEST_DISPLAY") : "";
+    std::string screen = tessera::test::XvfbServer::kDefaultScreen;
+    if (const size_t at = wanted.find('@'); at != std::string::npos) {
+        screen = wanted.substr(at + 1);
+        wanted.resize(at);
+    }
     if (wanted == "xvfb" || wanted == "xvfb+openbox") {
         std::string error;
-        server = tessera::test::XvfbServer::start(&error);
+        server = tessera::test::XvfbServer::start(&error, screen);
         if (!server) {
             std::fprintf(stderr, "No X server for the tests: %s\n", error.c_str());
             return 1;

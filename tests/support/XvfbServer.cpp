@@ -1,11 +1,12 @@
 #include "XvfbServer.h"
 
+#include "ChildProcess.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,33 +22,6 @@ void setError(std::string* error, std::string text)
 {
     if (error)
         *error = std::move(text);
-}
-
-// Reads the display number that Xvfb writes, followed by a newline, once it accepts clients.
-std::string readDisplayNumber(int fd)
-{
-    std::string text;
-    int waited = 0;
-    while (waited < kStartTimeoutMs) {
-        pollfd entry{fd, POLLIN, 0};
-        const int ready = poll(&entry, 1, 100);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
-            waited += 100;
-            continue;
-        }
-        char buffer[32];
-        const ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        text.append(buffer, size_t(count));
-        if (const size_t newline = text.find('\n'); newline != std::string::npos)
-            return text.substr(0, newline);
-    }
-    return {};
 }
 
 // Whether a window manager that follows the desktop conventions owns the root window: it names
@@ -101,53 +75,31 @@ bool windowManagerFrames(xcb_connection_t* connection, const xcb_screen_t& scree
     return framed;
 }
 
-void stop(pid_t pid)
-{
-    kill(pid, SIGTERM);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
 }
 
-}
-
-std::unique_ptr<XvfbServer> XvfbServer::start(std::string* error)
+std::unique_ptr<XvfbServer> XvfbServer::start(std::string* error, const std::string& screen)
 {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        setError(error, std::string("pipe: ") + std::strerror(errno));
+    const size_t cross = screen.find('x');
+    const auto isNumber = [](const std::string& text) {
+        return !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos
+            && text[0] != '0';
+    };
+    if (cross == std::string::npos || !isNumber(screen.substr(0, cross)) || !isNumber(screen.substr(cross + 1))) {
+        setError(error, "not a screen size: \"" + screen + "\" (wanted <width>x<height>)");
         return nullptr;
     }
-    const pid_t pid = fork();
-    if (pid < 0) {
-        setError(error, std::string("fork: ") + std::strerror(errno));
-        close(pipeFds[0]);
-        close(pipeFds[1]);
+    // Xvfb writes its display number and a newline once it accepts clients.
+    const std::optional<ReportingChild> server = startReporting(
+        {"Xvfb", "-displayfd", "{fd}", "-nolisten", "tcp", "-screen", "0", screen + "x24"}, kStartTimeoutMs, error);
+    if (!server)
+        return nullptr;
+    const std::string& number = server->line;
+    if (number.find_first_not_of("0123456789") != std::string::npos) {
+        stopChild(server->pid);
+        setError(error, "Xvfb did not report a display number");
         return nullptr;
     }
-    if (pid == 0) {
-        // The server ends with the process that started it, even when that one crashes.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        fcntl(pipeFds[1], F_SETFD, 0);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        const std::string fd = std::to_string(pipeFds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x800x24",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    const std::string number = readDisplayNumber(pipeFds[0]);
-    close(pipeFds[0]);
-    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        setError(error, "Xvfb did not report a display (is the xvfb package installed?)");
-        return nullptr;
-    }
+    const pid_t pid = server->pid;
     return std::unique_ptr<XvfbServer>(new XvfbServer(pid, ":" + number));
 }
 
@@ -205,8 +157,8 @@ bool XvfbServer::startOpenbox(std::string* error)
 XvfbServer::~XvfbServer()
 {
     if (m_windowManager > 0)
-        stop(m_windowManager);
-    stop(m_pid);
+        stopChild(m_windowManager);
+    stopChild(m_pid);
 }
 
 }

@@ -10,8 +10,11 @@ namespace tessera::test {
 // only through its local socket, ended with this object (or with the process that started it).
 class XvfbServer {
 public:
-    // Nothing when Xvfb cannot be started; `error` then says why.
-    static std::unique_ptr<XvfbServer> start(std::string* error = nullptr);
+    static constexpr char kDefaultScreen[] = "1280x800";
+
+    // A screen of `screen` ("<width>x<height>" in pixels, 24 bits deep). Nothing when Xvfb cannot
+    // be started or the size is not one; `error` then says why.
+    static std::unique_ptr<XvfbServer> start(std::string* error = nullptr, const std::string& screen = kDefaultScreen);
     ~XvfbServer();
 
     XvfbServer(const XvfbServer&) = delete;

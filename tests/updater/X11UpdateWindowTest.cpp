@@ -3,6 +3,7 @@
 #include "FakeUpdateHost.h"
 
 #include "platform/ManualClock.h"
+#include "support/ActiveWindow.h"
 #include "updater/UpdateController.h"
 
 #include <QElapsedTimer>
@@ -19,22 +20,13 @@
 #include <functional>
 
 using namespace tessera;
+using test::activeWindow;
 
 namespace {
 
 constexpr int kPatienceMs = 5000;
 // How long a window manager gets to hand the focus to a window it should not.
 constexpr int kQuietMs = 500;
-
-// The window the window manager calls active, 0 for none.
-quint64 activeWindow()
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")});
-    if (!process.waitForFinished(5000) || process.exitCode() != 0)
-        return 0;
-    return process.readAllStandardOutput().trimmed().toULongLong();
-}
 
 bool waitUntil(const std::function<bool()>& done, int milliseconds = kPatienceMs)
 {

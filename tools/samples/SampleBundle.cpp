@@ -159,6 +159,32 @@ QByteArray icnsIcon(const QColor& color, const QString& letter)
     return element("icns", body);
 }
 
+namespace {
+
+// Inside single quotes of the shell, where nothing but a quote has a meaning; line breaks go too.
+QByteArray quotable(QByteArray text)
+{
+    return text.replace('\'', "").replace('\n', ' ').replace('\r', ' ');
+}
+
+// The program of a sample: it says that it ran (its identifier appended to the file that
+// TESSERA_SAMPLE_LOG names, when set), keeps running for TESSERA_SAMPLE_WAIT seconds when that
+// is a whole number, so that a test sees it running (SIGTERM ends it with its wait), and prints
+// what it is.
+QByteArray sampleScript(const QByteArray& name, const QByteArray& identifier)
+{
+    // The trap comes first, so that a SIGTERM at any moment after the log line leaves no wait behind.
+    return "trap 'kill $! 2>/dev/null; exit 0' TERM\n"
+           "if [ -n \"$TESSERA_SAMPLE_LOG\" ]; then\n  printf '%s\\n' '" + quotable(identifier)
+        + "' >> \"$TESSERA_SAMPLE_LOG\"\nfi\n"
+          "case \"$TESSERA_SAMPLE_WAIT\" in\n  ''|*[!0-9]*) ;;\n"
+          "  *) sleep \"$TESSERA_SAMPLE_WAIT\" & wait ;;\nesac\n"
+          "echo '"
+        + quotable(name) + " is a sample application.'\n";
+}
+
+}
+
 bool write(const SampleBundle& bundle, const QString& folder)
 {
     const QString contents = folder + u'/' + bundle.fileName + QStringLiteral("/Contents");
@@ -170,8 +196,9 @@ bool write(const SampleBundle& bundle, const QString& folder)
     const QString executable = bundle.info.value(QStringLiteral("CFBundleExecutable")).toString();
     if (bundle.executable && !executable.isEmpty() && !executable.contains(u'/')) {
         const QString name = bundle.info.value(QStringLiteral("CFBundleName"), bundle.fileName).toString();
-        const QByteArray script = "#!/bin/sh\n# A sample application written by tessera-samples.\necho '"
-            + name.toUtf8().replace('\'', "") + " is a sample application.'\n";
+        const QString identifier = bundle.info.value(QStringLiteral("CFBundleIdentifier")).toString();
+        const QByteArray script = "#!/bin/sh\n# A sample application written by tessera-samples.\n"
+            + sampleScript(name.toUtf8(), identifier.toUtf8());
         const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
             | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
         if (!writeFile(contents + QStringLiteral("/MacOS/") + executable, script, permissions))
