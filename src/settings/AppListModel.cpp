@@ -64,14 +64,16 @@ void AppListModel::publish(const QString& filter, AppMatcher::Keep keep)
     QList<QString> ids = m_matcher.matched(filter, keep, m_library.file().layout.hidden);
     m_filter = filter;
     if (ids == m_ids) {
-        m_rows.fill(std::nullopt);
+        m_rows.clear();
+        m_rows.resize(m_ids.size());
         if (!m_ids.isEmpty())
             emit dataChanged(index(0), index(int(m_ids.size()) - 1));
         return;
     }
     beginResetModel();
     m_ids = std::move(ids);
-    m_rows = QList<std::optional<Row>>(m_ids.size());
+    m_rows.clear();
+    m_rows.resize(m_ids.size());
     endResetModel();
 }
 
