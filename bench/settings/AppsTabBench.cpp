@@ -7,6 +7,7 @@
 #include "library/Library.h"
 #include "platform/LoginItem.h"
 #include "platform/ManualClock.h"
+#include "settings/AppListModel.h"
 #include "settings/AppRowDelegate.h"
 #include "settings/AppsTab.h"
 #include "settings/SettingsNavigation.h"

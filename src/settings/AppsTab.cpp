@@ -2,6 +2,7 @@
 
 #include "library/IconVault.h"
 #include "library/Library.h"
+#include "settings/AppListModel.h"
 #include "settings/AppRowDelegate.h"
 #include "settings/CatalogIcon.h"
 #include "settings/FilePicker.h"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "settings/AppListModel.h"
-
 #include <QList>
 #include <QMap>
 #include <QUrl>
@@ -14,6 +12,7 @@ class QVBoxLayout;
 
 namespace tessera {
 
+class AppListModel;
 class AppRowDelegate;
 class CatalogIcon;
 class GlassButton;

@@ -26,6 +26,8 @@ using test::CatalogTest;
 using test::iconColor;
 using Button = AppRowDelegate::Button;
 
+const Language kEnglish = Language::english;
+
 class AppsTabTest : public CatalogTest {
 protected:
     AppsTab* tab() const { return qobject_cast<AppsTab*>(m_view->content()); }
@@ -118,8 +120,8 @@ TEST_F(AppsTabTest, TheFilterTable)
         {"É finds Café", QStringLiteral("\u00c9"), false, {}, QList<QString>{cafe}, {}, {}, true, {}},
         {"App 2 sorts before App 10", QStringLiteral("org.sample.app"), false, {},
          QList<QString>{QStringLiteral("org.sample.app2"), QStringLiteral("org.sample.app10")}, {}, {}, true, {}},
-        {"nothing matches", QStringLiteral("zzzz"), false, {}, QList<QString>{}, {}, {}, true, QStringLiteral("No apps found")},
-        {"nothing is hidden", QString(), true, {}, QList<QString>{}, {}, {}, false, QStringLiteral("No hidden apps")},
+        {"nothing matches", QStringLiteral("zzzz"), false, {}, QList<QString>{}, {}, {}, true, kEnglish(Message::noApps)},
+        {"nothing is hidden", QString(), true, {}, QList<QString>{}, {}, {}, false, kEnglish(Message::noHiddenApps)},
         {"no filter lists everything", QString(), false, {}, {}, everything, {}, false, {}},
     };
     for (const auto& c : cases) {
@@ -180,7 +182,7 @@ TEST_F(AppsTabTest, ShowAllCountsTheHiddenIdentifiersOfTheLayout)
     EXPECT_FALSE(tab()->showAllButton()->isVisible());
     hide({QStringLiteral("org.sample.app2"), QStringLiteral("org.sample.notes"), QStringLiteral("io.caf")});
     ASSERT_TRUE(tab()->showAllButton()->isVisible());
-    EXPECT_EQ(tab()->showAllButton()->text(), QStringLiteral("Show All Hidden (3)"));
+    EXPECT_EQ(tab()->showAllButton()->text(), kEnglish(Message::showAll, qint64(3)));
     QTest::mouseClick(tab()->showAllButton(), Qt::LeftButton);
     EXPECT_TRUE(m_library->file().layout.hidden.isEmpty());
     EXPECT_FALSE(tab()->showAllButton()->isVisible());
@@ -216,7 +218,7 @@ TEST_F(AppsTabTest, SourcesListHeightsAndTheWarningForAnUnreadableOne)
 
     // The remove button takes every entry of that source.
     const auto rows = tab()->sourceRows();
-    EXPECT_EQ(rows[1].second->toolTip(), QStringLiteral("Stop Scanning"));
+    EXPECT_EQ(rows[1].second->toolTip(), kEnglish(Message::stopScanning));
     QTest::mouseClick(rows[1].second, Qt::LeftButton);
     EXPECT_EQ(m_library->file().settings.customSources, (QList<QUrl>{first, third, fourth}));
     finishScan(*m_library);
@@ -227,7 +229,7 @@ TEST_F(AppsTabTest, RefreshForgetsTheIconsRescansAndIsDisabledWhileScanning)
 {
     openCatalog(PreferenceTab::apps);
     SymbolButton* refresh = tab()->refreshButton();
-    EXPECT_EQ(refresh->toolTip(), QStringLiteral("Refresh Icons"));
+    EXPECT_EQ(refresh->toolTip(), kEnglish(Message::refreshIcons));
     EXPECT_TRUE(refresh->isEnabled());
     settleIcons();
     const int renders = m_host.renders();
@@ -343,10 +345,10 @@ TEST_F(AppsTabTest, HidingTheApplicationOnRow300KeepsThatRowInView)
         QCoreApplication::sendEvent(list->viewport(), &help);
         return QToolTip::text();
     };
-    EXPECT_EQ(tip(Button::reveal), QStringLiteral("Show in Finder"));
-    EXPECT_EQ(tip(Button::visibility), QStringLiteral("Hide App"));
+    EXPECT_EQ(tip(Button::reveal), kEnglish(Message::showInFinder));
+    EXPECT_EQ(tip(Button::visibility), kEnglish(Message::hideApp));
     click(300, Button::visibility);
-    EXPECT_EQ(tip(Button::visibility), QStringLiteral("Show App"));
+    EXPECT_EQ(tip(Button::visibility), kEnglish(Message::showApp));
     EXPECT_TRUE(m_library->file().layout.hidden.contains(id));
     EXPECT_EQ(listed().at(300), id);
     EXPECT_TRUE(tab()->model().row(300).hidden);
@@ -392,7 +394,7 @@ TEST_F(AppsTabTest, AddingSourcesSaysInTheWindowWhenNoneIsUsable)
     // The home folder is no source: the library's notice is the window's message.
     m_picker.sources = {QUrl::fromLocalFile(QDir::homePath())};
     QTest::mouseClick(tab()->addSourceButton(), Qt::LeftButton);
-    const QString selectSource = Language(Language::english)(Message::selectSource);
+    const QString selectSource = kEnglish(Message::selectSource);
     EXPECT_EQ(notices, QStringList{selectSource});
     EXPECT_TRUE(m_view->showDialog());
     EXPECT_EQ(m_view->dialogMessage(), selectSource);

@@ -6,6 +6,7 @@
 
 #include "SettingsTesting.h"
 
+#include "settings/AppListModel.h"
 #include "settings/AppRowDelegate.h"
 #include "settings/AppsTab.h"
 #include "settings/FilePicker.h"

@@ -116,7 +116,7 @@ TEST_F(LayoutTabTest, WithoutALegacyLayoutOnlyItsAbsenceShows)
     EXPECT_FALSE(tab()->reimportButton()->isVisible());
     EXPECT_FALSE(tab()->undoButton()->isEnabled());
     EXPECT_FALSE(tab()->redoButton()->isEnabled());
-    EXPECT_EQ(tab()->picker()->text(), QStringLiteral("Arrange By"));
+    EXPECT_EQ(tab()->picker()->text(), m_english(Message::arrangeBy));
     QStringList entries;
     for (QAction* action : tab()->picker()->menu()->actions())
         entries.append(action->text());

@@ -1,5 +1,6 @@
 // Pictures of the settings window for a person to look at, in the test output folder
-// ("settings/"), at pixel ratios 1 and 2, in English and in Arabic (the About tab in Chinese too).
+// ("settings/"), at pixel ratios 1 and 2, in English and in Arabic (the General and Help tabs in
+// German, the About tab in Chinese too).
 #include "CatalogTesting.h"
 
 #include "settings/AppsTab.h"
@@ -51,12 +52,13 @@ protected:
     }
 };
 
-TEST_F(Screenshots, GeneralAndHelpInEnglishAndArabic)
+TEST_F(Screenshots, GeneralAndHelpInEnglishGermanAndArabic)
 {
     openReady();
     m_login.current = LoginItem::Status::enabled;
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
-    const std::pair<Language, const char*> languages[] = {{Language::english, "english"}, {Language::arabic, "arabic"}};
+    const std::pair<Language, const char*> languages[] = {
+        {Language::english, "english"}, {Language::german, "german"}, {Language::arabic, "arabic"}};
     for (const auto& [language, name] : languages) {
         setLanguage(language);
         // A new language rescans; the pictures show the window at rest.
