@@ -1,7 +1,7 @@
 // The Apps tab over 2,000 applications on the offscreen platform: one keystroke in the filter
 // to the repainted list, and one scroll step of the list to its repainted frame while the
 // icons are in the cache's memory.
-#include "BenchHost.h"
+#include "BenchWindow.h"
 
 #include "library/IconVault.h"
 #include "library/Library.h"
@@ -76,7 +76,8 @@ struct Bench {
     ManualClock clock;
     std::unique_ptr<Library> library;
     SettingsNavigation navigation;
-    bench::BenchHost host{iconOptions(folder.path() + QStringLiteral("/icons"))};
+    bench::Host host{iconOptions(folder.path() + QStringLiteral("/icons"))};
+    bench::NoTriggers triggers;
     LoginItem login{LoginItem::Setup{}};
     std::unique_ptr<SettingsView> view;
 
@@ -93,7 +94,7 @@ struct Bench {
         while (!library->ready())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         navigation.setSelected(PreferenceTab::apps);
-        view = std::make_unique<SettingsView>(*library, navigation, host, login, clock);
+        view = std::make_unique<SettingsView>(*library, triggers, navigation, host, login, clock);
         view->show();
         QCoreApplication::processEvents();
     }

@@ -28,14 +28,14 @@ QFont caption()
     return font(10);
 }
 
-QFont callout()
-{
-    return font(12);
-}
-
 QFont footnote()
 {
     return font(11);
+}
+
+QFont callout()
+{
+    return font(12);
 }
 
 QFont title3()

@@ -18,8 +18,8 @@ QFont font(double size, QFont::Weight weight = QFont::Normal);
 QFont body();     // 13, regular: rows, labels, controls
 QFont headline(); // 13, semibold
 QFont caption();  // 10, regular
-QFont callout();  // 12, regular: the Apps tab's sources and footer
 QFont footnote(); // 11, regular: section footers
+QFont callout();  // 12, regular: hints under a control, the Apps tab's sources and footer
 QFont title3();   // 15, regular: the Help tab's symbols
 QFont title();    // 20, semibold: the detail header
 

@@ -149,7 +149,7 @@ TEST_F(LayoutTabTest, TheProposedNameIsTheDateInUtc)
     m_library->refresh(Library::Refresh::automatic);
     finishScan(*m_library);
     m_navigation.setSelected(PreferenceTab::layout);
-    m_view = std::make_unique<SettingsView>(*m_library, m_navigation, m_host, m_login, december);
+    m_view = std::make_unique<SettingsView>(*m_library, m_triggers, m_navigation, m_host, m_login, december);
     m_view->setFilePicker(m_picker);
     m_view->show();
     EXPECT_EQ(QDateTime::fromSecsSinceEpoch(qint64(december.wallTime())).date(), QDate(2026, 12, 19));

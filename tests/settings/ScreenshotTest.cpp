@@ -6,6 +6,9 @@
 #include "settings/AppsTab.h"
 
 #include "settings/AboutView.h"
+#include "settings/RecordingButton.h"
+#include "settings/ShortcutRecorder.h"
+#include "settings/ShortcutsTab.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -90,6 +93,33 @@ TEST_F(Screenshots, AboutInEnglishChineseAndArabic)
     }
 }
 
+// The Shortcuts tab with a chord another application holds, the recorder waiting for keys and
+// a pinch without a trackpad; the Appearance tab as it comes.
+TEST_F(Screenshots, ShortcutsAndAppearanceInEnglishAndArabic)
+{
+    openReady();
+    m_library->configure([](Preferences& preferences) { preferences.pinch = 3; });
+    m_triggers.publish(HotKeyIssue::occupied(), std::nullopt, false);
+    const std::pair<Language, const char*> languages[] = {{Language::english, "english"}, {Language::arabic, "arabic"}};
+    for (const auto& [language, name] : languages) {
+        setLanguage(language);
+        finishScan(*m_library);
+        m_navigation.setSelected(PreferenceTab::appearance);
+        save(QStringLiteral("appearance-") + QString::fromLatin1(name));
+        m_navigation.setSelected(PreferenceTab::shortcuts);
+        flushDeletes();
+        auto* tab = qobject_cast<ShortcutsTab*>(m_view->content());
+        ASSERT_NE(tab, nullptr);
+        QTest::mouseClick(tab->recorder()->button(), Qt::LeftButton);
+        ASSERT_TRUE(tab->recorder()->button()->capturing());
+        save(QStringLiteral("shortcuts-") + QString::fromLatin1(name));
+        // The next language's screen starts without the keyboard in a control.
+        m_view->setFocus();
+    }
+}
+
+// The Apps tab with icons, a hidden application and a source the scan could not read; the
+// Layout tab with the legacy launcher's layout.
 TEST_F(CatalogScreenshots, AppsAndLayoutInEnglishAndArabic)
 {
     m_legacyDatabase = test::writeLegacyDatabase(m_storage.path() + QStringLiteral("/legacy.db"));
