@@ -1,7 +1,10 @@
-// The main of the view benchmarks: an application on the offscreen platform, motion not reduced.
+// The main of the view benchmarks: an application on the offscreen platform with one screen of
+// 1920 × 1080, motion not reduced.
 #include "platform/System.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +12,18 @@
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QTemporaryDir folder;
+    if (!getenv("QT_QPA_PLATFORM")) {
+        const QString screens = folder.path() + "/screens.json";
+        QFile file(screens);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                          R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                < 0)
+            return 1;
+        file.close();
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toLocal8Bit().constData(), 1);
+    }
     QApplication application(argc, argv);
     tessera::System::overrideReduceMotion(false);
     benchmark::Initialize(&argc, argv);

@@ -2,9 +2,10 @@
 // from memory. The paint of the page without any kept picture (cold) and from the tiles' kept
 // pictures, at pixel ratios 1 and 2; and a page turn stepped at 60 Hz, each frame a tick of
 // the animator and a paint, with its slowest and median frame.
+#include "BenchLibrary.h"
+
 #include "library/IconVault.h"
 #include "library/Library.h"
-#include "model/LibraryFileCodec.h"
 #include "platform/ManualClock.h"
 #include "support/TestIcon.h"
 #include "view/Animator.h"
@@ -14,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -61,21 +61,7 @@ public:
         file.initialized = true;
         file.settings.language = Language::english;
         file.layout.grid = grid;
-        QFile stored(folder.path() + "/Library.json");
-        if (!stored.open(QIODevice::WriteOnly) || stored.write(LibraryFileCodec::encode(file).value()) < 0)
-            std::abort();
-        stored.close();
-
-        Library::Setup setup;
-        setup.storage = folder.path();
-        setup.clock = &clock;
-        setup.legacyDatabase = std::nullopt;
-        setup.scan = [catalog](const QList<QUrl>&, const QList<QUrl>&, AppCatalog::Keychain, Language,
-                               const AppCatalog::Places&) { return ScanResult{catalog, {}, {}}; };
-        library = std::make_unique<Library>(std::move(setup));
-        library->refresh(Library::Refresh::automatic);
-        while (!library->ready() || library->scanning())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        library = bench::readyLibrary(folder.path(), clock, catalog, file);
 
         // The first vault renders the icons and writes them to its cache folder; it waits for the
         // writes as it goes. The second reads them from there, as at a later start, and writes nothing.

@@ -240,15 +240,15 @@ void Library::flush()
 
 // Layout edits
 
-void Library::update(const LayoutEdit& edit)
+Library::Edit Library::update(const LayoutEdit& edit)
 {
     if (!m_ready || m_catalog.isEmpty())
-        return;
+        return Edit::refused;
     ArrangementState layout = m_file.layout;
     edit(layout);
     layout.reconcile(m_catalog, m_file.settings.language, Reconciliation::later);
     if (layout == m_file.layout)
-        return;
+        return Edit::unchanged;
     m_undoStack.append(m_file.layout);
     if (m_undoStack.size() > kHistoryLimit)
         m_undoStack.removeFirst();
@@ -256,6 +256,7 @@ void Library::update(const LayoutEdit& edit)
     emit historyChanged();
     // Reconciled just now with this very catalog: a second pass would change nothing.
     install(std::move(layout));
+    return Edit::applied;
 }
 
 void Library::replace(ArrangementState layout)
@@ -371,7 +372,7 @@ bool Library::acceptsSource(const QUrl& url) const
     return !kRefused.contains(path) && path != QDir::cleanPath(QDir::homePath());
 }
 
-void Library::addSources(const QList<QUrl>& urls)
+bool Library::addSources(const QList<QUrl>& urls)
 {
     QList<QUrl> accepted;
     bool unstorable = false;
@@ -382,10 +383,11 @@ void Library::addSources(const QList<QUrl>& urls)
             unstorable = true;
     }
     // A folder the file cannot hold is refused aloud, even beside others that are taken.
-    if (accepted.isEmpty() || unstorable) {
+    const bool refusedAloud = accepted.isEmpty() || unstorable;
+    if (refusedAloud) {
         notice(m_file.settings.language(Message::selectSource));
         if (accepted.isEmpty())
-            return;
+            return false;
     }
     const QList<QUrl> noted = m_file.settings.customSources;
     QSet<QUrl> roots;
@@ -407,6 +409,7 @@ void Library::addSources(const QList<QUrl>& urls)
     }
     if (m_file.settings.customSources == noted)
         refresh(Refresh::manual);
+    return !refusedAloud;
 }
 
 void Library::track(const QString& id)

@@ -277,4 +277,13 @@ void Backdrop::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
     painter->drawImage(rect, m_cache);
 }
 
+void Backdrop::paintArea(QPainter& painter, const QRectF& target, const QRectF& area) const
+{
+    if (!m_cacheValid)
+        return;
+    const double ratio = m_cache.devicePixelRatio();
+    const QRectF source((area.topLeft() - m_layerFrame.topLeft()) * ratio, area.size() * ratio);
+    painter.drawImage(target, m_cache, source);
+}
+
 }

@@ -77,6 +77,9 @@ public:
     int pendingRenders() const { return m_pending; }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    // Draws the part `area` (in the backdrop's coordinates) of what the backdrop showed at its
+    // last paint into `target`; nothing before its first paint.
+    void paintArea(QPainter& painter, const QRectF& target, const QRectF& area) const;
 
 protected:
     void layout() override;

@@ -1,8 +1,10 @@
 #include "Glass.h"
 
+#include "view/Backdrop.h"
 #include "view/GlassContent.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 namespace tessera {
 
@@ -21,6 +23,12 @@ void Glass::setCornerRadius(double radius)
     update();
 }
 
+void Glass::setBacking(Backdrop* backdrop)
+{
+    m_backing = backdrop;
+    update();
+}
+
 void Glass::resizeSubviews(const QSizeF&)
 {
     m_content->setFrame(bounds());
@@ -32,6 +40,14 @@ void Glass::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
     const QColor tint = m_style == Style::regular ? QColor::fromRgbF(0.07f, 0.07f, 0.09f, 0.42f)
                                                   : QColor::fromRgbF(0.07f, 0.07f, 0.09f, 0.2f);
     painter->setRenderHint(QPainter::Antialiasing);
+    if (m_backing) {
+        painter->save();
+        QPainterPath outline;
+        outline.addRoundedRect(bounds(), m_radius, m_radius);
+        painter->setClipPath(outline, Qt::IntersectClip);
+        m_backing->paintArea(*painter, bounds(), mapRectToItem(m_backing, bounds()));
+        painter->restore();
+    }
     painter->setPen(Qt::NoPen);
     painter->setBrush(tint);
     painter->drawRoundedRect(bounds(), m_radius, m_radius);

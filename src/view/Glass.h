@@ -2,8 +2,11 @@
 
 #include "view/Flipped.h"
 
+#include <QPointer>
+
 namespace tessera {
 
+class Backdrop;
 class GlassContent;
 
 // A frosted panel: a dark translucent rounded rectangle (fainter in the clear style) with
@@ -19,6 +22,9 @@ public:
     // The glass's own corners; the content's `radius` is set on its own.
     void setCornerRadius(double radius);
     GlassContent* content() const { return m_content; }
+    // Frosted over a backdrop: the backdrop's blurred picture shows through the tint, and what
+    // lies between (page dots, tiles) does not, as a glass that blurs what is behind it.
+    void setBacking(Backdrop* backdrop);
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -29,6 +35,7 @@ private:
     Style m_style;
     double m_radius;
     GlassContent* m_content;
+    QPointer<Backdrop> m_backing;
 };
 
 }

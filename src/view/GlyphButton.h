@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QAccessibleInterface;
+
 namespace tessera {
 
 // A borderless button that shows only a white symbol (medium weight) and runs `actionBlock`
@@ -20,6 +22,8 @@ public:
     const SymbolImage& image() const { return m_image; }
     // The button's action: runs `actionBlock` when one is set.
     void invokeAction();
+    // What assistive technology sees: a button named by `accessibilityLabel` that presses.
+    QAccessibleInterface* accessible();
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -28,6 +32,8 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    class Accessible;
+
     SymbolImage m_image;
 };
 

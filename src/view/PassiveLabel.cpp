@@ -51,6 +51,12 @@ void PassiveLabel::setDirection(Qt::LayoutDirection direction)
     update();
 }
 
+void PassiveLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_elideMode = mode;
+    update();
+}
+
 QSizeF PassiveLabel::fittingSize() const
 {
     const QFontMetricsF metrics(m_font);
@@ -63,7 +69,7 @@ void PassiveLabel::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
     if (box.isEmpty() || m_text.isEmpty())
         return;
     const QFontMetricsF metrics(m_font);
-    const QString shown = metrics.elidedText(m_text, Qt::ElideRight, box.width());
+    const QString shown = metrics.elidedText(m_text, m_elideMode, box.width());
     QTextOption option(m_alignment);
     option.setTextDirection(m_direction);
     option.setWrapMode(QTextOption::NoWrap);

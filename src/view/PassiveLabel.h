@@ -9,7 +9,8 @@
 namespace tessera {
 
 // A one-line text label that takes no mouse buttons, so a click on it reaches the view below.
-// The text is drawn as plain text, never as rich text, elided at the end when too long.
+// The text is drawn as plain text, never as rich text, elided when too long: at the end unless
+// told otherwise.
 class PassiveLabel : public Flipped {
 public:
     explicit PassiveLabel(Parent parent);
@@ -22,6 +23,8 @@ public:
     void setAlignment(Qt::Alignment alignment);
     Qt::LayoutDirection direction() const { return m_direction; }
     void setDirection(Qt::LayoutDirection direction);
+    Qt::TextElideMode elideMode() const { return m_elideMode; }
+    void setElideMode(Qt::TextElideMode mode);
 
     // The size that fits the text: its advance plus two points on each side, by the font's line height.
     QSizeF fittingSize() const;
@@ -35,6 +38,7 @@ private:
     QColor m_color = Qt::white;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
     Qt::LayoutDirection m_direction = Qt::LeftToRight;
+    Qt::TextElideMode m_elideMode = Qt::ElideRight;
 };
 
 }

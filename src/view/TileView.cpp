@@ -3,12 +3,10 @@
 #include "library/Library.h"
 #include "model/AppEntry.h"
 #include "model/FileFacts.h"
+#include "view/ItemAccessible.h"
 #include "view/Motion.h"
 
 #include <QAccessible>
-#include <QAccessibleObject>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QLinearGradient>
 #include <QPaintDevice>
 #include <QPainter>
@@ -62,18 +60,10 @@ std::mt19937 generatorFor(const QString& id)
 }
 
 // A button for assistive technology, named by the label; a folder tells its count as help.
-class TileView::Accessible final : public QAccessibleObject, public QAccessibleActionInterface {
+class TileView::Accessible final : public ItemAccessible, public QAccessibleActionInterface {
 public:
-    explicit Accessible(TileView* view) : QAccessibleObject(view), m_view(view) {}
+    explicit Accessible(TileView* view) : ItemAccessible(view), m_view(view) {}
 
-    QAccessibleInterface* parent() const override
-    {
-        const QGraphicsView* window = graphicsView();
-        return window ? QAccessible::queryAccessibleInterface(const_cast<QGraphicsView*>(window)) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QAccessible::Role role() const override { return QAccessible::Button; }
 
     QAccessible::State state() const override
@@ -96,14 +86,7 @@ public:
         }
     }
 
-    QRect rect() const override
-    {
-        const QGraphicsView* window = graphicsView();
-        if (!window || !m_view)
-            return {};
-        const QPolygon area = window->mapFromScene(m_view->mapToScene(m_view->bounds()));
-        return QRect(window->viewport()->mapToGlobal(area.boundingRect().topLeft()), area.boundingRect().size());
-    }
+    QRect rect() const override { return m_view ? screenRect(*m_view, m_view->bounds()) : QRect(); }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -123,13 +106,6 @@ public:
     }
 
 private:
-    const QGraphicsView* graphicsView() const
-    {
-        if (!m_view || !m_view->scene() || m_view->scene()->views().isEmpty())
-            return nullptr;
-        return m_view->scene()->views().first();
-    }
-
     QPointer<TileView> m_view;
 };
 

@@ -2,6 +2,7 @@
 // folder ("view/"): a full page at 1920 × 1080 over the blurred photograph, in English and in
 // Arabic, with a close-up of its tiles, and three frames of a page turn.
 #include "LauncherTesting.h"
+#include "SampleDesktop.h"
 
 #include "model/Preferences.h"
 #include "support/Photo.h"
@@ -22,37 +23,10 @@
 #include <QTest>
 
 #include <cmath>
-#include <span>
 
 using namespace tessera;
 
 namespace {
-
-struct Named {
-    const char* name;
-    const char* arabic;
-};
-
-// Applications of a desktop, with Arabic names for some, as bundles often carry.
-const Named kApps[] = {
-    {"Notes", "ملاحظات"}, {"Mail", "البريد"}, {"Maps", "الخرائط"}, {"Music", "الموسيقى"}, {"Photos", "الصور"},
-    {"Weather", "الطقس"}, {"Podcasts", nullptr}, {"Books", "الكتب"}, {"Stocks", "الأسهم"}, {"Chess", "الشطرنج"},
-    {"Reminders", "التذكيرات"}, {"Contacts", "جهات الاتصال"}, {"Preview", "معاينة"}, {"Safari Technology Preview", nullptr},
-    {"Numbers", "نمبرز"}, {"Keynote", "كينوت"}, {"Pages", "بيجز"}, {"GarageBand", nullptr}, {"iMovie", nullptr},
-    {"Xcode", nullptr}, {"Terminal", "الطرفية"}, {"Calculator", "الآلة الحاسبة"}, {"Dictionary", "القاموس"},
-    {"TextEdit", "محرر النصوص"}, {"Font Book", "دفتر الخطوط"}, {"Home", "المنزل"}, {"Freeform", nullptr},
-    {"Shortcuts", "الاختصارات"}, {"Voice Memos", "المذكرات الصوتية"}, {"Translate", "الترجمة"},
-    {"Image Capture", nullptr}, {"Stickies", nullptr},
-};
-// Inside the folder.
-const Named kTools[] = {{"Disk Utility", "أداة القرص"}, {"Activity Monitor", "مراقب النشاط"}, {"Console", "وحدة التحكم"},
-                        {"Screenshot", "لقطة الشاشة"}, {"System Information", "معلومات النظام"}};
-const Named kMore[] = {{"Tips", "تلميحات"}, {"News", "الأخبار"}, {"Passwords", nullptr}};
-
-QString idOf(const char* name)
-{
-    return "com.example." + QString(name).toLower().remove(' ');
-}
 
 class BoardPictures : public test::LauncherTest {
 protected:
@@ -68,21 +42,7 @@ protected:
         const QDateTime tenPast(QDate(2027, 1, 15), QTime(10, 9, 30));
         clock.advance(double(tenPast.toSecsSinceEpoch()) - clock.wallTime());
 
-        for (const auto& list : {std::span<const Named>(kApps), std::span<const Named>(kTools), std::span<const Named>(kMore)})
-            for (const Named& named : list) {
-                AppEntry entry = test::app(idOf(named.name), named.name, {QString("/Applications/%1.app").arg(named.name)});
-                if (named.arabic)
-                    entry.localizedNames.insert(Language::arabic, QString::fromUtf8(named.arabic));
-                catalog.insert(entry.id, entry);
-            }
-        AppEntry clockApp = test::app("com.apple.clock", "Clock", {"/System/Applications/Clock.app"});
-        clockApp.localizedNames.insert(Language::arabic, QString::fromUtf8("الساعة"));
-        catalog.insert(clockApp.id, clockApp);
-        AppEntry calendar = test::app("com.apple.ical", "Calendar", {"/System/Applications/Calendar.app"});
-        calendar.localizedNames.insert(Language::arabic, QString::fromUtf8("التقويم"));
-        catalog.insert(calendar.id, calendar);
-        // Two copies: never removable, so it shows no badge.
-        catalog[idOf("Xcode")].copies.append(AppCopy{QUrl::fromLocalFile("/Applications/Xcode-beta.app"), "16.0", 0});
+        catalog = test::desktopCatalog();
     }
 
     void TearDown() override
@@ -91,23 +51,7 @@ protected:
         test::LauncherTest::TearDown();
     }
 
-    // Two pages: a full first page with a folder, the live clock and calendar, and a short second one.
-    static Grid grid()
-    {
-        QList<Tile> first;
-        for (const Named& named : kApps)
-            first.append(Tile::app(idOf(named.name)));
-        Tile tools{"group:tools", QString("Utilities"), Message::utilities, {}};
-        for (const Named& named : kTools)
-            tools.children.append(idOf(named.name));
-        first.insert(4, tools);
-        first.insert(6, Tile::app("com.apple.clock"));
-        first.insert(7, Tile::app("com.apple.ical"));
-        QList<Tile> second;
-        for (const Named& named : kMore)
-            second.append(Tile::app(idOf(named.name)));
-        return Grid{{first, second}};
-    }
+    static Grid grid() { return test::desktopGrid(); }
 
     // The launcher's chrome at 1920 × 1080 without a screen, placed as the stage lays it out.
     void build(Language language)

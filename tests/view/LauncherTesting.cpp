@@ -22,6 +22,11 @@ void LauncherTest::SetUp()
     AnimatedTest::SetUp();
     System::overridePreferredLanguages(QStringList{QStringLiteral("en")});
     ASSERT_TRUE(m_folder.isValid());
+    vault = std::make_unique<IconVault>(iconOptions());
+}
+
+IconVault::Options LauncherTest::iconOptions()
+{
     IconVault::Options options;
     options.cacheDirectory = m_folder.path() + QStringLiteral("/Icons");
     options.appearance = [] { return QStringLiteral("dark"); };
@@ -33,7 +38,7 @@ void LauncherTest::SetUp()
         }
         return iconPainter(path);
     };
-    vault = std::make_unique<IconVault>(std::move(options));
+    return options;
 }
 
 void LauncherTest::TearDown()

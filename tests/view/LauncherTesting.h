@@ -39,6 +39,9 @@ protected:
     static LibraryFile fileWith(const QList<QList<Tile>>& pages, Language language = Language::english,
                                 GridSize size = {});
 
+    // The options of the fixture's vault: test icons drawn into a private cache folder, held by `holdRenders`.
+    IconVault::Options iconOptions();
+
     // Holds every render until `release`.
     void holdRenders();
     void release();

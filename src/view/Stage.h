@@ -1,0 +1,277 @@
+#pragma once
+
+#include "library/IconVault.h"
+#include "model/Tile.h"
+#include "platform/Clock.h"
+#include "platform/Wallpaper.h"
+#include "view/Animator.h"
+#include "view/Backdrop.h"
+#include "view/Board.h"
+#include "view/PageMotion.h"
+#include "view/StageLayout.h"
+
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QPointF>
+#include <QPointer>
+#include <QScreen>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAccessibleInterface;
+class QGraphicsProxyWidget;
+
+namespace tessera {
+
+class Dots;
+class Flipped;
+class FolderNameField;
+class Glass;
+class GlyphButton;
+class LauncherActions;
+class Library;
+class PassiveLabel;
+class QueryBar;
+class SolidView;
+class TileView;
+struct DragState;
+struct Press;
+
+// The launcher view: a frameless graphics view that fills the launcher panel and holds every view
+// the user sees while the launcher is up, back to front: the wallpaper backdrop; `main` with the
+// board, the search bar, the gear on its glass disc, the page dots and the empty-state message;
+// the shade behind an open folder; the folder's glass with its board and dots; the folder's
+// title; and the toast of notices.
+//
+// Nothing shows until `show`. Clicks reach the scene only where `route` finds a control (the
+// search field and its clear button, the gear, the page dots, the folder's title and dots); the
+// stage keeps every other click, and every drag, for itself. Its timers run on the clock of its
+// animator, which drives all its views. Main thread only.
+class Stage : public QGraphicsView {
+    Q_OBJECT
+
+public:
+    struct Setup {
+        IconVault::Options icons;
+        Backdrop::Render render = &Backdrop::bitmap;
+        Backdrop::DesktopPicture desktopPicture = [](const QPointer<QScreen>& screen) {
+            return Wallpaper::desktopPicture(screen);
+        };
+        std::function<void()> beep = [] { QApplication::beep(); };
+        Clock* clock = &Clock::system();
+    };
+
+    // Where a click at a point of the stage goes.
+    enum class Route { none, stage, searchField, clearButton, gear, dots, folderTitle, folderDots };
+    // What `route` looks at, in stage coordinates.
+    struct RouteFrames {
+        QRectF bounds;
+        bool folderOpen = false;
+        QRectF folderTitle;
+        bool folderDotsShown = false;
+        // The folder dots' own bounds, in stage coordinates (inside the folder's glass).
+        QRectF folderDots;
+        QRectF search;
+        bool clearShown = false;
+        QRectF clear;
+        QRectF settingsGlass;
+        bool dotsShown = false;
+        QRectF dots;
+    };
+    [[nodiscard]] static Route route(const QPointF& point, const RouteFrames& frames);
+
+    static constexpr double kNoticeTime = 2.0;
+    static constexpr double kNoticeFade = 0.2;
+    static constexpr double kNoticeZoom = 0.28;
+    // Live icons are redrawn this long after the second, minute or day they show ends.
+    static constexpr double kLiveIconDelay = 0.01;
+
+    explicit Stage(Library& library, QWidget* parent = nullptr);
+    Stage(Library& library, Setup setup, QWidget* parent = nullptr);
+    ~Stage() override;
+
+    // The application controller, held weakly; none once its object is gone.
+    LauncherActions* host() const;
+    void setHost(LauncherActions* host);
+
+    Library& library() const { return m_library; }
+    IconVault& icons() { return m_icons; }
+    Animator& animator() { return m_animator; }
+
+    Backdrop* backdrop() const { return m_backdrop; }
+    Flipped* main() const { return m_main; }
+    Board* board() const { return m_board; }
+    QueryBar* search() const { return m_search; }
+    Glass* settingsGlass() const { return m_settingsGlass; }
+    GlyphButton* gear() const { return m_gear; }
+    Dots* dots() const { return m_dots; }
+    PassiveLabel* message() const { return m_message; }
+    SolidView* shade() const { return m_shade; }
+    Glass* folderGlass() const { return m_folderGlass; }
+    Board* contents() const { return m_contents; }
+    FolderNameField* folderTitle() const { return m_folderTitle; }
+    // The view in the tree that shows the folder's title field.
+    Flipped* folderTitleView() const { return m_folderTitleView; }
+    Dots* folderDots() const { return m_folderDots; }
+    Glass* toast() const { return m_toast; }
+    PassiveLabel* noticeLabel() const { return m_noticeLabel; }
+
+    int noticeID() const { return m_noticeID; }
+    // A presentation runs: from `show` to `disappear`.
+    bool live() const { return m_live; }
+    bool liveTimerArmed() const { return m_liveTimer.isActive(); }
+    // Raised by the controller while a modal dialog is up, and while it hides the launcher at
+    // once to open another window.
+    bool dialog() const { return m_dialog; }
+    void setDialog(bool dialog) { m_dialog = dialog; }
+    const PageMotion& touch() const { return m_touch; }
+    double gestureAmount() const { return m_gestureAmount; }
+    const Press* press() const { return m_press.get(); }
+    const DragState* drag() const { return m_drag.get(); }
+    const std::optional<QPointF>& lastMouse() const { return m_lastMouse; }
+    int lastPage() const { return m_lastPage; }
+    QScreen* screen() const { return m_screen; }
+    const std::optional<QString>& folderID() const { return m_folderID; }
+    int folderPage() const { return m_folderPage; }
+    bool renaming() const { return m_renaming; }
+    // Editing mode: both boards and their tile views take the value; leaving it lets go of Option.
+    bool editing() const { return m_editing; }
+    void setEditing(bool editing);
+    bool optionHeld() const { return m_optionHeld; }
+    int lastFolderTransition() const { return m_lastFolderTransition; }
+    // A context menu is up.
+    bool hasMenu() const { return m_hasMenu; }
+
+    // Starts a presentation on a screen (none: the stage's own bounds are the usable area).
+    void show(QScreen* screen);
+    using QGraphicsView::show;
+    // Applies the library's preferences and language, and lays out at once.
+    void prep();
+    // Refills the boards from the layout, or from the search results while searching.
+    void reload();
+    // Ends a presentation.
+    void disappear();
+    // Shows a finished text in the toast for 2 s after the latest notice.
+    void notice(const QString& text);
+
+    // The search field's text, trimmed, is not empty.
+    bool isSearching() const;
+    QString query() const;
+    // The open folder's tile in the current layout; none when no folder is open or it is gone.
+    std::optional<Tile> folder() const;
+    // The folder board while a folder is open, else the main board.
+    Board* activeBoard() const;
+    // Reacts to typing in the search field.
+    void searchChanged();
+    // Return in the search field: activates the active board's selected tile, else its first;
+    // beeps on an empty page.
+    void submit();
+    // Arms the one-shot timer that redraws a clock or calendar tile of the active board's page.
+    void updateLiveIcons();
+
+    // Places the chrome; runs before a paint whenever the stage was marked.
+    void layout();
+    void setNeedsLayout();
+    void layoutNow();
+    // The layout's input as the stage stands now.
+    StageLayout::Input layoutInput() const;
+
+    // Where a click at a point of the stage goes, as the stage stands now.
+    Route route(const QPointF& point) const;
+    RouteFrames routeFrames() const;
+
+    // What asked: the pointer (or assistive technology) or the keyboard, which also moves the selection.
+    enum class Input { pointer, keyboard };
+    // Activates a tile: opens a folder or launches an application.
+    void activate(const Tile& tile, Input input);
+    // Turns the active board to a page.
+    void pageTo(int page, Input input);
+    // Shows the menu of a tile, or of the background without one, at a point of the stage.
+    void showMenu(const std::optional<Tile>& tile, const QPointF& point);
+    void closeFolder(Board::Pace pace);
+    // Fills the folder board with the open folder's children.
+    void loadFolder(const QList<QString>& children, const std::optional<QString>& select);
+
+    QAccessibleInterface* accessible();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    class Accessible;
+    class Root;
+
+    void build();
+    void wire();
+    void fireLiveTimer(bool calendar, double armedAt);
+    void pointerLeft();
+    // The press in progress goes to the scene (a control) or stays with the stage.
+    bool sceneHasMouse(QMouseEvent* event);
+    QRectF inStage(const Flipped* view, const QRectF& rect) const;
+
+    LauncherActions* m_host = nullptr;
+    QPointer<QObject> m_hostObject;
+    Library& m_library;
+    Setup m_setup;
+    Animator m_animator;
+    IconVault m_icons;
+    QGraphicsScene m_scene;
+
+    Flipped* m_root = nullptr;
+    Backdrop* m_backdrop = nullptr;
+    Flipped* m_main = nullptr;
+    Board* m_board = nullptr;
+    QueryBar* m_search = nullptr;
+    Glass* m_settingsGlass = nullptr;
+    GlyphButton* m_gear = nullptr;
+    Dots* m_dots = nullptr;
+    PassiveLabel* m_message = nullptr;
+    SolidView* m_shade = nullptr;
+    Glass* m_folderGlass = nullptr;
+    Board* m_contents = nullptr;
+    Flipped* m_folderTitleView = nullptr;
+    QGraphicsProxyWidget* m_folderTitleProxy = nullptr;
+    FolderNameField* m_folderTitle = nullptr;
+    Dots* m_folderDots = nullptr;
+    Glass* m_toast = nullptr;
+    PassiveLabel* m_noticeLabel = nullptr;
+
+    int m_noticeID = 0;
+    Clock::Timer m_noticeTimer;
+    bool m_live = false;
+    Clock::Timer m_liveTimer;
+    bool m_dialog = false;
+    PageMotion m_touch;
+    double m_gestureAmount = 0;
+    std::shared_ptr<Press> m_press;
+    std::unique_ptr<DragState> m_drag;
+    std::optional<QPointF> m_lastMouse;
+    int m_lastPage = 0;
+    QPointer<QScreen> m_screen;
+    std::optional<QString> m_folderID;
+    int m_folderPage = 0;
+    bool m_renaming = false;
+    bool m_editing = false;
+    bool m_optionHeld = false;
+    int m_lastFolderTransition = 0;
+    bool m_hasMenu = false;
+
+    // Which side took the button press that is down: the scene (a control) or the stage.
+    bool m_sceneHasMouse = false;
+};
+
+}
