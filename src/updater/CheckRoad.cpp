@@ -81,6 +81,9 @@ void CheckRoad::searched()
     }
     m_release = *found.value();
     m_controller.setAvailableVersion(m_release->version);
+    // Whoever hears of a change may cancel the road on the spot.
+    if (cancelled())
+        return;
     auto cache = UpdateCache::open(m_controller.environment().cache, UpdateCache::Creation::create);
     if (!cache)
         return fail(cache.error());
@@ -89,7 +92,9 @@ void CheckRoad::searched()
     // An image kept from an earlier check is verified again instead of fetched again.
     if (m_cache->contains(m_image)) {
         m_controller.setStage(UpdateController::Stage::of(Kind::verifying));
-        return prepare();
+        if (!cancelled())
+            prepare();
+        return;
     }
     download();
 }
@@ -97,6 +102,8 @@ void CheckRoad::searched()
 void CheckRoad::download()
 {
     m_controller.setStage(UpdateController::Stage::downloading(std::nullopt));
+    if (cancelled())
+        return;
     const QUrl address = m_release->url(m_controller.environment().releaseBase);
     m_download = std::make_unique<ImageDownload>(m_controller.session(), m_controller.writingPool(), address, *m_cache, m_image,
                                                  m_release->size);
@@ -124,7 +131,8 @@ void CheckRoad::downloaded(UpdateResult<void> outcome)
     if (!outcome)
         return fail(outcome.error());
     m_controller.setStage(UpdateController::Stage::of(Kind::verifying));
-    prepare();
+    if (!cancelled())
+        prepare();
 }
 
 void CheckRoad::prepare()
@@ -156,6 +164,8 @@ void CheckRoad::prepared(QFuture<Prepared> done)
         return fail(UpdateError::invalidPackage);
     }
     m_controller.setPending(std::move(result).value());
+    if (cancelled())
+        return;
     m_controller.setStage(UpdateController::Stage::of(Kind::ready));
     announce();
 }
