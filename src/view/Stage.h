@@ -135,6 +135,10 @@ public:
     const std::optional<QPointF>& lastMouse() const { return m_lastMouse; }
     int lastPage() const { return m_lastPage; }
     QScreen* screen() const { return m_screen; }
+    // The screen the stage lays itself out for; `prep` applies it.
+    void setScreen(QScreen* screen) { m_screen = screen; }
+    // The view that holds every other, whose opacity the launcher's presentation fades.
+    Flipped* layer() const { return m_root; }
     const std::optional<QString>& folderID() const { return m_folderID; }
     int folderPage() const { return m_folderPage; }
     bool renaming() const { return m_renaming; }
@@ -155,6 +159,8 @@ public:
     void reload();
     // Ends a presentation.
     void disappear();
+    // One step back. TEMPORARY until the keyboard's ladder lands: the launcher's dismissal.
+    void escapeStep();
     // Shows a finished text in the toast for 2 s after the latest notice.
     void notice(const QString& text);
 
