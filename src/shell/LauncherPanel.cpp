@@ -101,6 +101,12 @@ void LauncherPanel::keyPressEvent(QKeyEvent* event)
 
 void LauncherPanel::closeEvent(QCloseEvent* event)
 {
+    // The application closes its windows when it quits; only a request from the window system
+    // is the user's.
+    if (!event->spontaneous()) {
+        QWidget::closeEvent(event);
+        return;
+    }
     event->ignore();
     m_stage.escapeStep();
 }

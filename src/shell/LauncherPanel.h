@@ -12,9 +12,9 @@ class Stage;
 
 // The launcher's window: frameless over the whole of one screen and the desktop's panels on it,
 // above other windows, on every workspace, without a task bar entry. It hosts the stage, whose
-// own key handling comes first; the panel adds only this: an Escape that nothing took, and a
-// request to close the window, step back through the stage (`Stage::escapeStep`), so the panel
-// never closes that way. Its alpha is the window's opacity. Main thread only.
+// own key handling comes first; the panel adds only this: an Escape that nothing took, and the
+// window system's request to close the window, step back through the stage
+// (`Stage::escapeStep`), so the panel never closes that way. Its alpha is the window's opacity. Main thread only.
 class LauncherPanel final : public QWidget {
     Q_OBJECT
 
