@@ -44,6 +44,12 @@ FormSection* GroupedForm::addSection(const QString& header, const QString& foote
     return section;
 }
 
+void GroupedForm::addWidget(QWidget* widget, Qt::Alignment alignment)
+{
+    widget->setParent(m_sheet);
+    m_sections->insertWidget(m_sections->count() - 1, widget, 0, alignment);
+}
+
 QList<FormSection*> GroupedForm::sections() const
 {
     return m_sheet->findChildren<FormSection*>(Qt::FindDirectChildrenOnly);

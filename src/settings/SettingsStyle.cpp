@@ -31,6 +31,11 @@ QFont footnote()
     return font(11);
 }
 
+QFont callout()
+{
+    return font(12);
+}
+
 QFont title3()
 {
     return font(15);

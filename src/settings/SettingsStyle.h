@@ -18,6 +18,7 @@ QFont body();     // 13, regular: rows, labels, controls
 QFont headline(); // 13, semibold
 QFont caption();  // 10, regular
 QFont footnote(); // 11, regular: section footers
+QFont callout();  // 12, regular: hints under a control
 QFont title3();   // 15, regular: the Help tab's symbols
 QFont title();    // 20, semibold: the detail header
 

@@ -3,6 +3,7 @@
 #include "library/BundleIcon.h"
 #include "library/Library.h"
 #include "settings/AboutView.h"
+#include "settings/AppearanceTab.h"
 #include "settings/GeneralTab.h"
 #include "settings/GlassButton.h"
 #include "settings/GroupedForm.h"
@@ -12,6 +13,7 @@
 #include "settings/SettingsNavigation.h"
 #include "settings/SettingsSidebar.h"
 #include "settings/SettingsStyle.h"
+#include "settings/ShortcutsTab.h"
 #include "settings/TextBlock.h"
 
 #include <QFrame>
@@ -27,10 +29,11 @@ namespace {
 constexpr int kDialogIconSide = 64;
 }
 
-SettingsView::SettingsView(Library& library, SettingsNavigation& navigation, SettingsHost& host, LoginItem& loginItem,
-                           Clock& clock, QWidget* parent)
+SettingsView::SettingsView(Library& library, TriggerStatus& triggers, SettingsNavigation& navigation,
+                           SettingsHost& host, LoginItem& loginItem, Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_library(library)
+    , m_triggers(triggers)
     , m_navigation(navigation)
     , m_host(host)
     , m_loginItem(loginItem)
@@ -197,12 +200,14 @@ QWidget* SettingsView::makeTab(PreferenceTab tab)
     switch (tab) {
     case PreferenceTab::general:
         return new GeneralTab(*this, parent);
+    case PreferenceTab::shortcuts:
+        return new ShortcutsTab(*this, parent);
+    case PreferenceTab::appearance:
+        return new AppearanceTab(*this, parent);
     case PreferenceTab::help:
         return new HelpTab(*this, parent);
     case PreferenceTab::about:
         return new AboutView(m_host.updater(), language(), m_clock, ProductInfo::main(), LinkOpener(), parent);
-    case PreferenceTab::shortcuts:
-    case PreferenceTab::appearance:
     case PreferenceTab::apps:
     case PreferenceTab::layout:
         break;

@@ -3,6 +3,7 @@
 #include "model/Language.h"
 #include "platform/Clock.h"
 #include "platform/LoginItem.h"
+#include "settings/GridDimension.h"
 #include "settings/PreferenceBinding.h"
 #include "settings/PreferenceTab.h"
 
@@ -20,6 +21,7 @@ class SettingsHost;
 class SettingsNavigation;
 class SettingsSidebar;
 class TextBlock;
+class TriggerStatus;
 
 // The settings window's whole content, 788 × 556 points: the sidebar, a divider and the detail
 // column (the tab's name with the show-launcher button, the library's error line, the tab).
@@ -27,19 +29,21 @@ class TextBlock;
 //
 // It keeps what the tabs share, which outlives a change of tab: the login-item status, the Apps
 // tab's filter and switch, and the one dialog. Every preference is read and written through
-// `bind`. Texts, locale and direction follow the stored interface language; a change of that
-// language builds the screen again at once. Main thread only.
+// `bind`, the grid's size through `dimension`; the triggers' status is the application's, which
+// the Shortcuts tab shows. Texts, locale and direction follow the stored interface language; a
+// change of that language builds the screen again at once. Main thread only.
 class SettingsView : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr QSize kSize{788, 556};
 
-    SettingsView(Library& library, SettingsNavigation& navigation, SettingsHost& host, LoginItem& loginItem,
-                 Clock& clock = Clock::system(), QWidget* parent = nullptr);
+    SettingsView(Library& library, TriggerStatus& triggers, SettingsNavigation& navigation, SettingsHost& host,
+                 LoginItem& loginItem, Clock& clock = Clock::system(), QWidget* parent = nullptr);
     ~SettingsView() override;
 
     Library& library() const { return m_library; }
+    TriggerStatus& triggers() const { return m_triggers; }
     SettingsNavigation& navigation() const { return m_navigation; }
     SettingsHost& host() const { return m_host; }
     LoginItem& loginItem() const { return m_loginItem; }
@@ -54,6 +58,9 @@ public:
     {
         return PreferenceBinding<T>(m_library, field);
     }
+
+    // The two-way binding of one dimension of the layout's grid.
+    GridDimension dimension(qint64 GridSize::*field) const { return GridDimension(m_library, field); }
 
     LoginItem::Status login() const { return m_login; }
     void setLogin(LoginItem::Status status);
@@ -90,6 +97,7 @@ private:
     void retextDialog();
 
     Library& m_library;
+    TriggerStatus& m_triggers;
     SettingsNavigation& m_navigation;
     SettingsHost& m_host;
     LoginItem& m_loginItem;

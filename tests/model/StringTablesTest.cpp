@@ -43,6 +43,52 @@ QList<int> placeholders(const QString& text)
     return positions;
 }
 
+// What a text must not say on this desktop: the Mac's places, programs and keys, as Apple's own
+// words in each language name them. Every language gets the shared names; the rows add its own.
+struct MacWords {
+    const char* language;
+    QStringList words; // regular expressions, case-sensitive unless they say otherwise
+};
+
+const QStringList& sharedMacWords()
+{
+    static const QStringList words = {
+        "Finder", "\\bMac(?:a|u|em|OS)?\\b", "macOS", "Launchpad", "\\bDock\\b", "\\bControl\\b", "\\bOption\\b",
+        "\\bCommand\\b", "\\bReturn\\b", "(?i)\\btrackpad", "(?i)system settings", "(?i)login items", "(?i)menu bar",
+    };
+    return words;
+}
+
+const QList<MacWords>& macWords()
+{
+    // German writes every noun with a capital, so its generic "Dock" looks like the name: there
+    // the test looks for the Dock's own phrases instead.
+    static const QList<MacWords> rows = {
+        {"ar", {"إعدادات النظام", "لوحة (?:ال)?تعقب", "شريط القائمة", "عناصر تسجيل الدخول"}},
+        {"bg", {"Системни настройки", "(?i)тракпад", "лентата с менюта", "Обекти при влизане"}},
+        {"cs", {"Nastavení systému", "řádku nabídek", "otevíraných po přihlášení"}},
+        {"de", {"Systemeinstellungen", "Wahltaste", "Zeilenschalter", "Control-(?:Klick|Taste)", "Menüleiste",
+                "Anmeldeobjekte", "Programme-Ordner", "\\besc\\b", "Im Dock behalten"}},
+        {"en-US", {"Control-click", "(?i)applications folder"}},
+        {"es", {"Ajustes del Sistema", "Opción", "Retorno", "barra de menús", "Ítems de inicio de sesión"}},
+        {"fr", {"Réglages Système", "Contrôle", "touche Option", "sur Retour", "barre des menus", "éléments de connexion"}},
+        {"he", {"הגדרות המערכת", "שורת התפריטים", "פריטי התחברות"}},
+        {"hi", {"सिस्टम सेटिंग्ज़", "ट्रैकपैड", "मेनू बार", "लॉगिन आइटम"}},
+        {"id", {"Pengaturan Sistem", "bar menu", "Item Login"}},
+        {"it", {"Impostazioni di Sistema", "Ctrl-clic", "Opzione\\b", "A capo", "barra dei menu", "Elementi login"}},
+        {"ja", {"システム設定", "トラックパッド", "メニューバー", "ログイン項目"}},
+        {"ko", {"시스템 설정", "트랙패드", "메뉴 막대", "로그인 항목"}},
+        {"pl", {"(?i)ustawieni\\w* systemow", "pasku menu"}},
+        {"pt-BR", {"Ajustes do Sistema", "barra de menus", "Itens de Início de Sessão", "\\bLixo\\b"}},
+        {"ru", {"(?i)системные настройки", "(?i)трекпад", "строке меню", "Объектах входа"}},
+        {"sv", {"Systeminställningar", "alternativtangent", "returtangent", "(?i)kontroll-klick", "menyraden", "Inloggningsobjekt"}},
+        {"tr", {"Sistem Ayarları", "(?i)izleme dörtgeni", "menü çubuğu", "Giriş Öğeleri"}},
+        {"uk", {"(?i)системні параметри", "(?i)трекпад", "смузі меню", "Елементах входу"}},
+        {"zh-Hans", {"系统设置", "触控板", "菜单栏", "登录项", "废纸篓", "“应用程序”"}},
+    };
+    return rows;
+}
+
 }
 
 TEST(StringTables, EveryLanguageOfTheBundleHoldsEveryMessageWithItsPlaceholders)
@@ -70,6 +116,43 @@ TEST(StringTables, EveryLanguageOfTheBundleHoldsEveryMessageWithItsPlaceholders)
                     << language.identifier().toStdString() << " " << key.toStdString();
             }
         }
+    }
+}
+
+TEST(StringTables, NoTextNamesAPlaceProgramOrKeyOfTheMac)
+{
+    const StringTables tables = StringTables::load(test::bundleFolder() + "/Contents/Resources");
+    ASSERT_EQ(macWords().size(), Language::supported().size());
+    for (const MacWords& row : macWords()) {
+        const auto table = tables.tables().constFind(QString::fromLatin1(row.language));
+        ASSERT_NE(table, tables.tables().constEnd()) << row.language;
+        for (const QString& word : sharedMacWords() + row.words) {
+            // German nouns are capitalised, so "Dock" alone is the generic word there.
+            if (word == "\\bDock\\b" && QLatin1String(row.language) == "de")
+                continue;
+            const QRegularExpression pattern(word);
+            ASSERT_TRUE(pattern.isValid()) << word.toStdString();
+            for (auto text = table->constBegin(); text != table->constEnd(); ++text)
+                EXPECT_FALSE(pattern.match(text.value()).hasMatch())
+                    << row.language << " " << text.key().toStdString() << " says " << word.toStdString() << ": "
+                    << text.value().toStdString();
+        }
+    }
+}
+
+TEST(StringTables, EveryLanguageKeepsTheEnglishPlaceholdersOfEveryKey)
+{
+    const StringTables tables = StringTables::load(test::bundleFolder() + "/Contents/Resources");
+    const auto english = tables.tables().constFind("en-US");
+    ASSERT_NE(english, tables.tables().constEnd());
+    for (Language language : Language::supported()) {
+        const auto table = tables.tables().constFind(language.identifier());
+        ASSERT_NE(table, tables.tables().constEnd()) << language.identifier().toStdString();
+        EXPECT_EQ(QSet<QString>(table->keyBegin(), table->keyEnd()), QSet<QString>(english->keyBegin(), english->keyEnd()))
+            << language.identifier().toStdString();
+        for (auto text = english->constBegin(); text != english->constEnd(); ++text)
+            EXPECT_EQ(placeholders(table->value(text.key())), placeholders(text.value()))
+                << language.identifier().toStdString() << " " << text.key().toStdString();
     }
 }
 

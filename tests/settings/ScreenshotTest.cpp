@@ -1,8 +1,12 @@
 // Pictures of the settings window for a person to look at, in the test output folder
-// ("settings/"), at pixel ratios 1 and 2, in English and in Arabic (the About tab in Chinese too).
+// ("settings/"), at pixel ratios 1 and 2, in English and in Arabic (the General and Help tabs in
+// German, the About tab in Chinese too).
 #include "SettingsTesting.h"
 
 #include "settings/AboutView.h"
+#include "settings/RecordingButton.h"
+#include "settings/ShortcutRecorder.h"
+#include "settings/ShortcutsTab.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -34,12 +38,13 @@ protected:
     }
 };
 
-TEST_F(Screenshots, GeneralAndHelpInEnglishAndArabic)
+TEST_F(Screenshots, GeneralAndHelpInEnglishGermanAndArabic)
 {
     openReady();
     m_login.current = LoginItem::Status::enabled;
     emit qApp->applicationStateChanged(Qt::ApplicationActive);
-    const std::pair<Language, const char*> languages[] = {{Language::english, "english"}, {Language::arabic, "arabic"}};
+    const std::pair<Language, const char*> languages[] = {
+        {Language::english, "english"}, {Language::german, "german"}, {Language::arabic, "arabic"}};
     for (const auto& [language, name] : languages) {
         setLanguage(language);
         // A new language rescans; the pictures show the window at rest.
@@ -68,6 +73,31 @@ TEST_F(Screenshots, AboutInEnglishChineseAndArabic)
         flushDeletes();
         about->verticalScrollBar()->setValue(about->verticalScrollBar()->maximum());
         save(QStringLiteral("about-") + QString::fromLatin1(name) + QStringLiteral("-licence"));
+    }
+}
+
+// The Shortcuts tab with a chord another application holds, the recorder waiting for keys and
+// a pinch without a trackpad; the Appearance tab as it comes.
+TEST_F(Screenshots, ShortcutsAndAppearanceInEnglishAndArabic)
+{
+    openReady();
+    m_library->configure([](Preferences& preferences) { preferences.pinch = 3; });
+    m_triggers.publish(HotKeyIssue::occupied(), std::nullopt, false);
+    const std::pair<Language, const char*> languages[] = {{Language::english, "english"}, {Language::arabic, "arabic"}};
+    for (const auto& [language, name] : languages) {
+        setLanguage(language);
+        finishScan(*m_library);
+        m_navigation.setSelected(PreferenceTab::appearance);
+        save(QStringLiteral("appearance-") + QString::fromLatin1(name));
+        m_navigation.setSelected(PreferenceTab::shortcuts);
+        flushDeletes();
+        auto* tab = qobject_cast<ShortcutsTab*>(m_view->content());
+        ASSERT_NE(tab, nullptr);
+        QTest::mouseClick(tab->recorder()->button(), Qt::LeftButton);
+        ASSERT_TRUE(tab->recorder()->button()->capturing());
+        save(QStringLiteral("shortcuts-") + QString::fromLatin1(name));
+        // The next language's screen starts without the keyboard in a control.
+        m_view->setFocus();
     }
 }
 

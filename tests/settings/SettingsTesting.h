@@ -8,6 +8,7 @@
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/SettingsView.h"
+#include "settings/TriggerStatus.h"
 #include "support/QtPrinting.h"
 #include "updater/UpdateController.h"
 
@@ -98,6 +99,29 @@ public:
     int approvals = 0;
 };
 
+// Trigger states the test sets, and the retries it is asked for.
+class FakeTriggerStatus : public TriggerStatus {
+public:
+    std::optional<HotKeyIssue> shortcutIssue() const override { return shortcut; }
+    std::optional<HotKeyIssue> f4Issue() const override { return f4; }
+    bool pinchOK() const override { return pinch; }
+    void retry() override { ++retries; }
+
+    // Sets the three values and tells the window.
+    void publish(std::optional<HotKeyIssue> shortcutIssue, std::optional<HotKeyIssue> f4Issue = {}, bool pinchOK = true)
+    {
+        shortcut = shortcutIssue;
+        f4 = f4Issue;
+        pinch = pinchOK;
+        emit changed();
+    }
+
+    std::optional<HotKeyIssue> shortcut;
+    std::optional<HotKeyIssue> f4;
+    bool pinch = true;
+    int retries = 0;
+};
+
 constexpr int kSampleCount = 12;
 
 // The sample applications every test of the program scans, written once.
@@ -160,7 +184,7 @@ protected:
     SettingsView& open(PreferenceTab tab = PreferenceTab::general)
     {
         m_navigation.setSelected(tab);
-        m_view = std::make_unique<SettingsView>(*m_library, m_navigation, m_host, m_login, m_clock);
+        m_view = std::make_unique<SettingsView>(*m_library, m_triggers, m_navigation, m_host, m_login, m_clock);
         m_view->show();
         return *m_view;
     }
@@ -195,6 +219,7 @@ protected:
     QTemporaryDir m_storage;
     ManualClock m_clock{100.0};
     std::unique_ptr<Library> m_library;
+    FakeTriggerStatus m_triggers;
     SettingsNavigation m_navigation;
     FakeHost m_host;
     FakeLoginItem m_login;

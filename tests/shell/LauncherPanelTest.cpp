@@ -1,7 +1,7 @@
 // Presenting and dismissing the launcher panel: which screen, which animations, in which order
 // the panel comes and goes, and what it tells the frame report.
 #include "LauncherTesting.h"
-#include "ShellPrinting.h"
+#include "support/ModelPrinting.h"
 
 #include "platform/System.h"
 #include "shell/LauncherPanel.h"

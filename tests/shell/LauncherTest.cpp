@@ -1,7 +1,7 @@
 // The application controller's start, its callbacks and its quit, over the real library in a
 // temporary home of sample applications.
 #include "LauncherTesting.h"
-#include "ShellPrinting.h"
+#include "support/ModelPrinting.h"
 
 #include "settings/SettingsNavigation.h"
 #include "shell/LauncherPanel.h"

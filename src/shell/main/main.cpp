@@ -1,6 +1,7 @@
 // Tessera's entry point: it settles whether this start serves or hands over to a launcher that
 // runs already, then builds the application and its controller and runs the event loop.
 #include "platform/Bundle.h"
+#include "platform/DesktopIdentity.h"
 #include "platform/Instance.h"
 #include "platform/LaunchContext.h"
 #include "platform/TerminationSignals.h"
@@ -44,14 +45,13 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    // Before any window, so that docks and panels match our windows with the desktop entry.
+    DesktopIdentity::apply();
     QApplication application(argc, argv);
     const Bundle& bundle = Bundle::main();
-    application.setApplicationName(bundle.infoString(QStringLiteral("CFBundleName")).value_or(QStringLiteral("Tessera")));
     application.setApplicationDisplayName(
         bundle.infoString(QStringLiteral("CFBundleDisplayName")).value_or(application.applicationName()));
     application.setApplicationVersion(bundle.infoString(QStringLiteral("CFBundleShortVersionString")).value_or(QString()));
-    if (const std::optional<QString> identifier = bundle.infoString(QStringLiteral("CFBundleIdentifier")))
-        application.setDesktopFileName(*identifier);
     if (const std::optional<QString> icon = bundle.resourcePath(u"Tessera.png"))
         application.setWindowIcon(QIcon(*icon));
     // Closing the settings window never ends the launcher.

@@ -1,6 +1,6 @@
-#include "shell/HotKeyIssue.h"
+#include "model/HotKeyIssue.h"
 
-#include "ShellPrinting.h"
+#include "support/ModelPrinting.h"
 
 #include <QVariant>
 
@@ -88,8 +88,8 @@ TEST(HotKeyIssue, MessagesInEnglishAndArabic)
     } cases[] = {
         {Language::english, HotKeyIssue::occupied(), "This shortcut is already used by another app."},
         {Language::english, HotKeyIssue::system(),
-         "This shortcut is used by macOS. Choose another one, or turn off the system shortcut in System Settings > "
-         "Keyboard > Keyboard Shortcuts."},
+         "This shortcut is used by the desktop. Choose another one, or turn off the desktop’s shortcut in its "
+         "keyboard settings."},
         {Language::english, HotKeyIssue::registration(-50), "The shortcut could not be set up (error -50)."},
         {Language::english, HotKeyIssue::registration(-9868), "The shortcut could not be set up (error -9868)."},
         {Language::english, HotKeyIssue::registration(0), "The shortcut could not be set up (error 0)."},
@@ -111,11 +111,11 @@ TEST(HotKeyIssue, OnlyOccupiedHasARecoveryHint)
     } cases[] = {
         {Language::english, HotKeyIssue::occupied(),
          StyledText{{{"Choose another shortcut or quit the app that uses it. If you can’t find that app, ", false, false},
-                     {"restart your Mac", true, false},
+                     {"restart your computer", true, false},
                      {".", false, false}}}},
         {Language::arabic, HotKeyIssue::occupied(),
          StyledText{{{"اختر اختصارًا آخر أو أنهِ التطبيق الذي يستخدمه. إذا لم تعثر على ذلك التطبيق، ", false, false},
-                     {"فأعد تشغيل جهاز Mac", true, false},
+                     {"فأعد تشغيل الكمبيوتر", true, false},
                      {".", false, false}}}},
         {Language::english, HotKeyIssue::system(), std::nullopt},
         {Language::arabic, HotKeyIssue::system(), std::nullopt},
