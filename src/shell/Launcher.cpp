@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace tessera {
 
 Launcher::Services Launcher::Services::running(const QString& storage, LaunchContext launch)
@@ -106,6 +108,9 @@ void Launcher::willFinishLaunching()
 void Launcher::didFinishLaunching()
 {
     const QPointer<Launcher> self(this);
+    // The first scan reads the applications while the view is built. Its result comes back
+    // through the event loop, so it is applied only after every step here, as if started last.
+    m_library->refresh(Library::Refresh::automatic);
     stage().setHost(this);
     m_updater->setHost(this);
     panel();
@@ -143,7 +148,6 @@ void Launcher::didFinishLaunching()
     m_wantVisible = show;
     m_showingInitially = show;
 
-    m_library->refresh(Library::Refresh::automatic);
     refreshStatus();
     m_updater->start();
 }
@@ -223,12 +227,15 @@ std::optional<Launcher::Placement> Launcher::display() const
     QList<QRect> frames = m_screens.frames();
     frames.resize(std::min(frames.size(), screens.size()));
     const qint64 preference = m_library->file().settings.screen;
-    // Only what the preference may look at is asked of the window system.
+    // Only what the choice looks at is asked of the window system: the main screen is the
+    // pointer's fallback.
     std::optional<QPoint> pointer;
     if (preference != 1 && preference != 2)
         pointer = m_screens.pointer();
+    const bool pointerDecides
+        = pointer && std::any_of(frames.cbegin(), frames.cend(), [&](const QRect& frame) { return frame.contains(*pointer); });
     std::optional<qsizetype> mainScreen;
-    if (preference != 1)
+    if (preference != 1 && !pointerDecides)
         mainScreen = m_screens.mainScreen();
     const std::optional<qsizetype> chosen = chooseScreen(preference, frames, pointer, mainScreen);
     if (!chosen)

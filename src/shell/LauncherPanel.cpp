@@ -1,7 +1,6 @@
 #include "LauncherPanel.h"
 
 #include "platform/AppState.h"
-#include "platform/PanelWindow.h"
 #include "shell/FrameReport.h"
 #include "view/Stage.h"
 
@@ -69,7 +68,7 @@ void LauncherPanel::orderFront(Activation activation)
     }
     applyInputFlag();
     if (!isVisible()) {
-        PanelWindow::prepare(*window);
+        m_window.prepare(*window);
         if (activation == Activation::none)
             AppState::showWithoutActivating(*this);
         else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PanelWindow.h"
+
 #include <QRect>
 #include <QWidget>
 
@@ -60,6 +62,7 @@ private:
 
     Stage& m_stage;
     const FrameReport& m_frames;
+    PanelWindow m_window;
     bool m_ignoresMouse = false;
     Report m_report = Report::none;
 };

@@ -11,6 +11,7 @@
 #include "view/QueryBar.h"
 #include "view/Stage.h"
 
+#include <QAction>
 #include <QLineEdit>
 #include <QTest>
 #include <QWindow>
@@ -475,6 +476,38 @@ TEST(FrameReport, TakesOnlyAnOpenWritableDescriptorBeyondTheStandardStreams)
     }
     ::close(ends[0]);
     ::close(ends[1]);
+}
+
+}
+
+namespace {
+
+TEST_F(LauncherTest, TheStageTakesItsKeysBeforeTheFieldAndTheShortcutsAndLettersType)
+{
+    launch();
+    awaitReady();
+    LauncherPanel& panel = launcher->panel();
+    panel.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    Stage& stage = launcher->stage();
+    ASSERT_TRUE(stage.search()->hasFieldEditor());
+    // A shortcut of the window on a key that the stage consumes (Command-F, the search).
+    int shortcuts = 0;
+    QAction action(&panel);
+    action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    action.setShortcutContext(Qt::WindowShortcut);
+    panel.addAction(&action);
+    QObject::connect(&action, &QAction::triggered, [&] { ++shortcuts; });
+
+    QTest::keyClick(panel.windowHandle(), Qt::Key_N);
+    QTest::keyClick(panel.windowHandle(), Qt::Key_O);
+    EXPECT_EQ(stage.search()->text(), "no");
+    QTest::keyClick(panel.windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(shortcuts, 0);
+    EXPECT_EQ(stage.search()->text(), "no");
+    QTest::keyClick(panel.windowHandle(), Qt::Key_Right);
+    EXPECT_EQ(stage.search()->text(), "no");
+    EXPECT_TRUE(launcher->visible());
 }
 
 }
