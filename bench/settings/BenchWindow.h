@@ -2,6 +2,7 @@
 
 // What the settings benchmarks share: a ready library of sample applications, stand-ins for
 // the window's host and triggers, and a count of the window's paints.
+#include "library/IconVault.h"
 #include "library/Library.h"
 #include "platform/ManualClock.h"
 #include "samples/SampleApps.h"
@@ -18,10 +19,18 @@
 
 namespace tessera::bench {
 
+// A host that does nothing but hold what the tabs share: an updater of its own settings and
+// the icon cache.
 class Host : public SettingsHost {
 public:
+    explicit Host(IconVault::Options icons = {})
+        : m_icons(std::move(icons))
+    {
+    }
     void presentLauncher() override {}
     void showSettings() override {}
+    IconVault& icons() override { return m_icons; }
+    void reveal(const QString&) override {}
     UpdateController& updater() override
     {
         if (!m_updater) {
@@ -38,6 +47,7 @@ private:
     QTemporaryDir m_folder;
     ManualClock m_clock;
     std::unique_ptr<UpdateController> m_updater;
+    IconVault m_icons;
 };
 
 class NoTriggers : public TriggerStatus {

@@ -2,6 +2,8 @@
 
 #include "view/SystemFont.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace tessera::SettingsStyle {
@@ -63,6 +65,13 @@ QColor secondary(const QPalette& palette)
     return color;
 }
 
+QColor quaternary(const QPalette& palette)
+{
+    QColor color = primary(palette);
+    color.setAlphaF(isDark(palette) ? 0.16f : 0.1f);
+    return color;
+}
+
 QColor accent(const QPalette& palette)
 {
     return palette.color(QPalette::Highlight);
@@ -110,6 +119,15 @@ void makeSecondary(QWidget* widget)
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
+}
+
+void thinScrollBar(QAbstractScrollArea* area)
+{
+    area->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 10px; background: transparent; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px; min-height: 28px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 }
 
 }

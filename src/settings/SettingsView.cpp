@@ -4,10 +4,13 @@
 #include "library/Library.h"
 #include "settings/AboutView.h"
 #include "settings/AppearanceTab.h"
+#include "settings/AppsTab.h"
+#include "settings/FilePicker.h"
 #include "settings/GeneralTab.h"
 #include "settings/GlassButton.h"
 #include "settings/GroupedForm.h"
 #include "settings/HelpTab.h"
+#include "settings/LayoutTab.h"
 #include "settings/ProductInfo.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigation.h"
@@ -38,6 +41,8 @@ SettingsView::SettingsView(Library& library, TriggerStatus& triggers, SettingsNa
     , m_host(host)
     , m_loginItem(loginItem)
     , m_clock(clock)
+    , m_ownPicker(std::make_unique<FilePicker>())
+    , m_picker(m_ownPicker.get())
     , m_login(loginItem.status())
     , m_root(new QVBoxLayout(this))
 {
@@ -206,11 +211,12 @@ QWidget* SettingsView::makeTab(PreferenceTab tab)
         return new AppearanceTab(*this, parent);
     case PreferenceTab::help:
         return new HelpTab(*this, parent);
+    case PreferenceTab::apps:
+        return new AppsTab(*this, parent);
+    case PreferenceTab::layout:
+        return new LayoutTab(*this, parent);
     case PreferenceTab::about:
         return new AboutView(m_host.updater(), language(), m_clock, ProductInfo::main(), LinkOpener(), parent);
-    case PreferenceTab::apps:
-    case PreferenceTab::layout:
-        break;
     }
     return new GroupedForm(parent);
 }

@@ -10,12 +10,15 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QMessageBox;
 class QVBoxLayout;
 
 namespace tessera {
 
+class FilePicker;
 class Library;
 class SettingsHost;
 class SettingsNavigation;
@@ -48,6 +51,9 @@ public:
     SettingsHost& host() const { return m_host; }
     LoginItem& loginItem() const { return m_loginItem; }
     Clock& clock() const { return m_clock; }
+    // The file panels the tabs run: Qt's own dialogs unless another picker is given.
+    FilePicker& filePicker() const { return *m_picker; }
+    void setFilePicker(FilePicker& picker) { m_picker = &picker; }
 
     // The interface language as the library file stores it.
     Language language() const;
@@ -102,6 +108,8 @@ private:
     SettingsHost& m_host;
     LoginItem& m_loginItem;
     Clock& m_clock;
+    std::unique_ptr<FilePicker> m_ownPicker;
+    FilePicker* m_picker;
 
     LoginItem::Status m_login;
     QString m_appFilter;
