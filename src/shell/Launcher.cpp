@@ -28,7 +28,8 @@ Launcher::Services Launcher::Services::running(const QString& storage, LaunchCon
     Services services;
     services.library.storage = storage;
     services.launch = std::move(launch);
-    services.updates = UpdateEnvironment::running(UpdateVersion::parse(ProductInfo::main().version));
+    services.workspace = Workspace::create();
+    services.updates = UpdateEnvironment::running(UpdateVersion::parse(ProductInfo::main().version), *services.workspace);
     return services;
 }
 

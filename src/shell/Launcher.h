@@ -2,6 +2,7 @@
 
 #include "library/Library.h"
 #include "platform/LaunchContext.h"
+#include "platform/Workspace.h"
 #include "shell/FrameReport.h"
 #include "shell/Triggers.h"
 #include "updater/UpdateEnvironment.h"
@@ -55,6 +56,9 @@ public:
         Triggers::SymbolicHotKeyProvider symbolicHotKeys;
         LaunchContext launch;
         Stage::Setup stage;
+        // The desktop's opening and revealing of files; the updater's environment may refer to it,
+        // so the launcher keeps it for its whole life.
+        std::unique_ptr<Workspace> workspace;
         UpdateEnvironment updates;
         FrameReport frames;
 

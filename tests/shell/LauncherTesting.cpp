@@ -83,7 +83,9 @@ void LauncherTest::create(const QStringList& arguments)
     services.updates.cache = updateCache();
     services.updates.releaseBase = QUrl(QStringLiteral("https://127.0.0.1:9/tessera/"));
     services.updates.current = UpdateVersion::parse(u"1.0.0");
-    services.updates.openFile = [](const QString&) { return false; };
+    services.updates.openedImages = home() + QStringLiteral("/opened");
+    services.updates.reveal = [](const QString&) {};
+    services.updates.relaunch = [](const QString&) -> UpdateResult<qint64> { return UpdateError::installation; };
     services.updates.quit = [] {};
     if (frameDescriptor >= 0)
         services.frames = FrameReport(FileDescriptor(::dup(frameDescriptor)));
