@@ -29,7 +29,7 @@ void PanelWindow::prepare(QWindow& window)
         bool known = true;
         for (size_t i = 0; i < kNames.size(); ++i) {
             xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(xcb, cookies[i], nullptr);
-            atoms[i] = reply ? reply->atom : XCB_ATOM_NONE;
+            atoms[i] = reply ? reply->atom : uint32_t(XCB_ATOM_NONE);
             known = known && atoms[i] != XCB_ATOM_NONE;
             std::free(reply);
         }

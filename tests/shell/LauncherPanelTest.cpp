@@ -39,11 +39,6 @@ struct ScreenCase {
     std::optional<qsizetype> chosen;
 };
 
-void PrintTo(const ScreenCase& screen, std::ostream* out)
-{
-    *out << screen.name;
-}
-
 TEST(LauncherScreen, FollowsThePreferenceThePointerAndTheMainScreen)
 {
     const QPoint onSecond(1500, 400);

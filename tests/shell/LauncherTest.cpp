@@ -91,8 +91,9 @@ TEST_P(LauncherStart, DecidesTheFirstShowTheLanguageAndTheShortcut)
     EXPECT_EQ(launcher->triggers().shortcutIssue().has_value(), start.issue);
     ASSERT_TRUE(launcher->triggers().applied());
     EXPECT_EQ(launcher->triggers().applied()->shortcut, start.shortcut);
-    if (start.shortcut == Shortcut::fallback())
+    if (start.shortcut == Shortcut::fallback()) {
         EXPECT_EQ(hotKeys->registeredIDs(), QList<quint32>{Triggers::kShortcutID});
+    }
     EXPECT_TRUE(launcher->library().file().initialized);
 }
 
