@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+// GLib names a structure field `signals`, which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#pragma pop_macro("signals")
+
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -108,6 +114,45 @@ TEST_F(DesktopEntriesTest, GioReadsEachEntryOrSaysWhyNot)
     };
     for (const Case& c : cases)
         EXPECT_EQ(describe(DesktopEntries::parse(c.bytes, locales)), c.expected) << c.what;
+}
+
+// TryExec and Exec are looked up before GIO reads an entry, so that it need not: an entry is read
+// exactly when GIO itself, given the whole entry, would read it with a command.
+TEST_F(DesktopEntriesTest, ProgramsDecideAsInGioItself)
+{
+    const char* const lines[] = {
+        "Exec=true\n",
+        "TryExec=\nExec=true\n",
+        "TryExec=sh\nExec=true\n",
+        "TryExec=/bin/sh\nExec=true\n",
+        "TryExec=tessera-no-such-tool\nExec=true\n",
+        "TryExec=tessera-no-such-tool\nExec=\"true\n",
+        "TryExec=tessera-no-such-tool\n",
+        "TryExec=bad\\qescape\nExec=true\n",
+        "Exec=\n",
+        "",
+        "Exec=   \n",
+        "Exec=\"\" --now\n",
+        "Exec=/bin/sh -c 'exit 0'\n",
+        "Exec=bin/sh\n",
+        "Exec=tessera-no-such-program %U\n",
+        "Exec=\"sh\" -c true\n",
+        "Exec=sh\\s-c\\strue\n",
+        "Exec=bad\\qescape\n",
+        "Exec=true\nExec=tessera-no-such-program\n",
+    };
+    for (const char* keys : lines) {
+        const QByteArray bytes = QByteArray("[Desktop Entry]\nType=Application\nName=Tool\n") + keys;
+        GKeyFile* file = g_key_file_new();
+        ASSERT_TRUE(g_key_file_load_from_data(file, bytes.constData(), static_cast<gsize>(bytes.size()), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr));
+        GDesktopAppInfo* info = g_desktop_app_info_new_from_keyfile(file);
+        const char* command = info ? g_app_info_get_commandline(G_APP_INFO(info)) : nullptr;
+        const bool gioReads = command && *command;
+        if (info)
+            g_object_unref(info);
+        g_key_file_unref(file);
+        EXPECT_EQ(std::holds_alternative<Entry>(DesktopEntries::parse(bytes, {})), gioReads) << keys;
+    }
 }
 
 TEST_F(DesktopEntriesTest, ReadsRegularFilesAndLinksToThemWithinTheBound)
