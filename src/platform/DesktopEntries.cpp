@@ -68,9 +68,19 @@ using ContextPtr = glib::ObjectPtr<GAppLaunchContext>;
 
 constexpr const char* kGroup = G_KEY_FILE_DESKTOP_GROUP;
 
+// The value of a key of the entry's group as GLib reads it; nothing without the key. GLib makes
+// an error of every key it is asked for and lacks, with its text translated and formatted: the
+// key is looked for first.
+TextPtr stringOf(GKeyFile* file, const char* key)
+{
+    if (!g_key_file_has_key(file, kGroup, key, nullptr))
+        return nullptr;
+    return TextPtr(g_key_file_get_string(file, kGroup, key, nullptr));
+}
+
 QString keyText(GKeyFile* file, const char* key)
 {
-    const TextPtr value(g_key_file_get_string(file, kGroup, key, nullptr));
+    const TextPtr value = stringOf(file, key);
     return value ? QString::fromUtf8(value.get()) : QString();
 }
 
@@ -104,7 +114,7 @@ std::variant<QByteArray, QString> firstWord(const char* exec)
 // The first word of Exec (empty without Exec), or GLib's reason when it cannot split the line.
 std::variant<QByteArray, QString> execProgram(GKeyFile* file)
 {
-    const TextPtr exec(g_key_file_get_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
+    const TextPtr exec = stringOf(file, G_KEY_FILE_DESKTOP_KEY_EXEC);
     if (!exec || !*exec)
         return QByteArray();
     return firstWord(exec.get());
@@ -166,9 +176,9 @@ std::variant<Loaded, Failure> loadFile(const QString& path)
 // Exec, whose first word must be one. Nothing when both pass.
 std::optional<Failure> programRefusal(GKeyFile* file, ProgramLookup& programs)
 {
-    const TextPtr tryExec(g_key_file_get_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, nullptr));
+    const TextPtr tryExec = stringOf(file, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
     const bool tried = !tryExec || !*tryExec || programs.installed(QByteArray(tryExec.get()));
-    const TextPtr exec(g_key_file_get_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
+    const TextPtr exec = stringOf(file, G_KEY_FILE_DESKTOP_KEY_EXEC);
     const bool hasExec = exec && *exec;
     QByteArray program;
     if (hasExec) {
@@ -187,14 +197,11 @@ std::optional<Failure> programRefusal(GKeyFile* file, ProgramLookup& programs)
 }
 
 // The name written for one locale, by the first of its keys that GLib reads; a name written
-// empty counts as none. The keys are asked for before they are read: GLib makes an error, with
-// its text translated and formatted, of every key it is asked for and lacks.
+// empty counts as none.
 std::optional<QString> localizedName(GKeyFile* file, const QList<QByteArray>& keys)
 {
     for (const QByteArray& key : keys) {
-        if (!g_key_file_has_key(file, kGroup, key.constData(), nullptr))
-            continue;
-        const TextPtr name(g_key_file_get_string(file, kGroup, key.constData(), nullptr));
+        const TextPtr name = stringOf(file, key.constData());
         if (!name)
             continue;
         if (!*name)
@@ -309,7 +316,9 @@ std::variant<Parsed, Failure> prepare(QByteArrayView bytes, const NameKeys& name
         if (const std::optional<QString> name = localizedName(file, names.keys(i)))
             entry.localizedNames.insert(names.locales()[i], *name);
     gsize count = 0;
-    const ListPtr categories(g_key_file_get_string_list(file, kGroup, G_KEY_FILE_DESKTOP_KEY_CATEGORIES, &count, nullptr));
+    const ListPtr categories(g_key_file_has_key(file, kGroup, G_KEY_FILE_DESKTOP_KEY_CATEGORIES, nullptr)
+                                 ? g_key_file_get_string_list(file, kGroup, G_KEY_FILE_DESKTOP_KEY_CATEGORIES, &count, nullptr)
+                                 : nullptr);
     for (gsize i = 0; i < count; ++i)
         if (*categories.get()[i])
             entry.categories.append(QString::fromUtf8(categories.get()[i]));
