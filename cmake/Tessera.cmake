@@ -19,9 +19,9 @@ endfunction()
 # One test program per subsystem, every source of tests/<name>/ in it, each test known to CTest.
 # The tests that X11_TESTS names (a gtest filter) run with a private X server (see tests/support),
 # with WINDOW_MANAGER also with openbox managing it, and with SCREEN ("1920x1080") on a screen of
-# that size instead of 1280 × 800.
+# that size instead of 1280 × 800. WINDOW_MANAGER_TESTS names those of them that alone need openbox.
 function(tessera_test name)
-  cmake_parse_arguments(ARG "WINDOW_MANAGER" "X11_TESTS;SCREEN" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW_MANAGER" "X11_TESTS;SCREEN;WINDOW_MANAGER_TESTS" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.h")
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE tessera_test_support ${ARG_DEPENDS})
@@ -32,13 +32,20 @@ function(tessera_test name)
     if(ARG_WINDOW_MANAGER)
       set(display xvfb+openbox)
     endif()
-    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_X11_TESTS}")
     # One variable: the discovered tests' properties cannot carry a list.
+    set(screen "")
     if(ARG_SCREEN)
-      string(APPEND display "@${ARG_SCREEN}")
+      set(screen "@${ARG_SCREEN}")
     endif()
-    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_X11_TESTS}"
-      PROPERTIES ENVIRONMENT "TESSERA_TEST_DISPLAY=${display}")
+    set(x11 "${ARG_X11_TESTS}")
+    if(ARG_WINDOW_MANAGER_TESTS)
+      set(x11 "${ARG_X11_TESTS}-${ARG_WINDOW_MANAGER_TESTS}")
+      gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_WINDOW_MANAGER_TESTS}"
+        PROPERTIES ENVIRONMENT "TESSERA_TEST_DISPLAY=xvfb+openbox${screen}")
+    endif()
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_X11_TESTS}")
+    gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${x11}"
+      PROPERTIES ENVIRONMENT "TESSERA_TEST_DISPLAY=${display}${screen}")
   else()
     gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60)
   endif()

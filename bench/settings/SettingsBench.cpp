@@ -2,20 +2,17 @@
 // from creating and showing it to its first painted frame (the first time in the process, and
 // again after it was closed), one change of tab to its painted frame, and the About tab from the
 // click to its painted frame.
-#include "library/Library.h"
+#include "BenchWindow.h"
+
 #include "platform/LoginItem.h"
 #include "platform/ManualClock.h"
-#include "samples/SampleApps.h"
-#include "settings/SettingsHost.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/SettingsSidebar.h"
 #include "settings/SettingsView.h"
 #include "settings/SidebarRow.h"
-#include "updater/UpdateController.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,71 +25,17 @@ namespace {
 
 using namespace tessera;
 
-class Host : public SettingsHost {
-public:
-    void presentLauncher() override {}
-    void showSettings() override {}
-    UpdateController& updater() override
-    {
-        if (!m_updater) {
-            UpdateEnvironment environment;
-            environment.settings = std::make_shared<QSettings>(m_folder.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
-            environment.clock = &m_clock;
-            environment.current = UpdateVersion{1, 2, 3};
-            m_updater = std::make_unique<UpdateController>(std::move(environment));
-        }
-        return *m_updater;
-    }
-
-private:
-    QTemporaryDir m_folder;
-    ManualClock m_clock;
-    std::unique_ptr<UpdateController> m_updater;
-};
-
-// Counts the paints of the window itself; its children paint in the same pass.
-class PaintProbe : public QObject {
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using bench::PaintProbe;
+using bench::waitForPaint;
 
 struct Shelf {
     QTemporaryDir folder;
     ManualClock clock;
-    std::unique_ptr<Library> library;
+    std::unique_ptr<Library> library = bench::readyLibrary(folder, 2000, clock);
+    bench::NoTriggers triggers;
     SettingsNavigation navigation;
-    Host host;
-    std::unique_ptr<LoginItem> login;
-
-    Shelf()
-    {
-        const QString applications = folder.path() + QStringLiteral("/Applications");
-        if (!samples::writeSamples(applications, 2000))
-            qFatal("cannot write the sample applications");
-        Library::Setup setup;
-        setup.storage = folder.path() + QStringLiteral("/storage");
-        setup.places = {folder.path() + QStringLiteral("/System"), applications, folder.path() + QStringLiteral("/home/Applications"),
-                        QUrl::fromLocalFile(folder.path() + QStringLiteral("/System/Keychain Access.app"))};
-        setup.roots = setup.places.baseDirectories();
-        setup.keychain = AppCatalog::Keychain::skip;
-        setup.clock = &clock;
-        setup.legacyDatabase = std::nullopt;
-        library = std::make_unique<Library>(std::move(setup));
-        library->refresh(Library::Refresh::automatic);
-        while (!library->ready())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        if (library->catalog().size() != 2000)
-            qFatal("expected 2000 applications, found %lld", qlonglong(library->catalog().size()));
-        login = std::make_unique<LoginItem>(LoginItem::standard());
-    }
+    bench::Host host;
+    std::unique_ptr<LoginItem> login = std::make_unique<LoginItem>(LoginItem::standard());
 
     static Shelf& shared()
     {
@@ -101,20 +44,13 @@ struct Shelf {
     }
 };
 
-// Runs the event loop until the window has painted once more.
-void waitForPaint(const PaintProbe& probe, int before)
-{
-    while (probe.paints == before)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
 std::unique_ptr<SettingsView> g_view;
 PaintProbe g_probe;
 
 void openWindow()
 {
     Shelf& shelf = Shelf::shared();
-    g_view = std::make_unique<SettingsView>(*shelf.library, shelf.navigation, shelf.host, *shelf.login, shelf.clock);
+    g_view = std::make_unique<SettingsView>(*shelf.library, shelf.triggers, shelf.navigation, shelf.host, *shelf.login, shelf.clock);
     g_view->installEventFilter(&g_probe);
     const int before = g_probe.paints;
     g_view->show();

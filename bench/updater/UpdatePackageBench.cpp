@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -36,16 +35,7 @@ struct Release {
         ReleaseFixture::Bundle installed;
         installed.version = kInstalled.description();
         ReleaseFixture::Bundle next;
-        next.extra = [](const QString& bundle) {
-            QRandomGenerator generator(7);
-            QByteArray content(int(kTotal / (kFolders * kFilesPerFolder)), Qt::Uninitialized);
-            for (int folder = 0; folder < kFolders; ++folder) {
-                for (int file = 0; file < kFilesPerFolder; ++file) {
-                    generator.fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
-                    ReleaseFixture::write(bundle + QStringLiteral("/Contents/Resources/Part%1/file%2.bin").arg(folder).arg(file), content);
-                }
-            }
-        };
+        next.extra = [](const QString& bundle) { ReleaseFixture::writeRandomFiles(bundle, kTotal, kFolders, kFilesPerFolder); };
         const QString source = fixture.path(QStringLiteral("release/Tessera.app"));
         if (!fixture.makeBundle(target, installed) || !fixture.makeBundle(source, next) || !fixture.makeImage(source, image))
             std::abort();

@@ -1,5 +1,5 @@
-// The main of the view benchmarks: an application on the offscreen platform with one screen of
-// 1920 × 1080, motion not reduced.
+// The main of the view benchmarks: an application on the offscreen platform with a primary screen
+// of 1920 × 1080 and a second one of 2560 × 1440 beside it, motion not reduced.
 #include "platform/System.h"
 
 #include <QApplication>
@@ -18,6 +18,8 @@ int main(int argc, char** argv)
         QFile file(screens);
         if (!file.open(QIODevice::WriteOnly)
             || file.write(R"({"screens": [{"name": "bench", "x": 0, "y": 0, "width": 1920, "height": 1080,)"
+                          R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},)"
+                          R"( {"name": "large", "x": 1920, "y": 0, "width": 2560, "height": 1440,)"
                           R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
                 < 0)
             return 1;

@@ -4,128 +4,52 @@
 // frame); a keystroke from its key event to the repainted results (a first letter, then three
 // more); and `show` to its first frame, with the page's tile views kept from the last
 // presentation and with them dropped by a search the last time.
-#include "BenchLibrary.h"
+#include "BenchStage.h"
 
-#include "library/IconVault.h"
-#include "library/Library.h"
-#include "platform/ManualClock.h"
-#include "support/Photo.h"
-#include "support/TestIcon.h"
-#include "view/Backdrop.h"
 #include "view/Board.h"
 #include "view/QueryBar.h"
 #include "view/Stage.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QTemporaryDir>
+#include <QScreen>
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 using namespace tessera;
 
 namespace {
 
-const char* const kFirst[] = {"Studio", "Notes", "Maps", "Photo", "Sound", "Code", "Book", "Mail", "Chess", "Cloud",
-                              "Draw", "Film", "Game", "Home", "Link", "Music", "Paint", "Radio", "Shop", "Task",
-                              "Timer", "Voice", "Weather", "Write", "Zip"};
-const char* const kSecond[] = {"Pro", "Lite", "Plus", "Max", "One", "Go", "Hub", "Box", "Lab", "Desk",
-                               "Mini", "Air", "Kit", "Flow", "Book", "Deck", "Pad", "Star", "Wave", "Works"};
 constexpr int kApplications = 500;
 
-// Runs the event loop until `done`.
-template <typename Done>
-void spin(Done done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-double slowest(const std::vector<double>& values)
-{
-    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
-class Launcher {
-public:
-    Launcher()
-    {
-        Catalog catalog;
-        QList<Tile> tiles;
-        for (int i = 0; i < kApplications; ++i) {
-            const QString name = QString("%1 %2").arg(kFirst[i % 25], kSecond[i / 25]);
-            AppEntry entry;
-            entry.id = "com.example." + name.toLower().remove(' ');
-            entry.name = name;
-            entry.copies = {AppCopy{QUrl::fromLocalFile("/Applications/" + name + ".app"), "1.0", 1'700'000'000}};
-            catalog.insert(entry.id, entry);
-            tiles.append(Tile::app(entry.id));
-        }
-        LibraryFile file;
-        file.initialized = true;
-        file.settings.language = Language::english;
-        file.layout.grid.pages = groups(tiles, 35);
-        library = bench::readyLibrary(folder.path(), clock, catalog, file);
-        const QString photo = folder.path() + "/photo.jpg";
-        if (!test::photo({2560, 1440}).save(photo, "JPEG", 92))
-            std::abort();
-
-        Stage::Setup stageSetup;
-        stageSetup.icons.cacheDirectory = folder.path() + "/Icons";
-        stageSetup.icons.appearance = [] { return QStringLiteral("dark"); };
-        stageSetup.icons.render = [](const QString& path) { return std::optional(test::testIcon(path)); };
-        stageSetup.desktopPicture = [photo](const QPointer<QScreen>&) { return std::optional(photo); };
-        stageSetup.clock = &clock;
-        stage = std::make_unique<Stage>(*library, std::move(stageSetup));
-        stage->resize(1920, 1080);
-        stage->QGraphicsView::show();
-        QEvent activation(QEvent::WindowActivate);
-        QCoreApplication::sendEvent(stage->scene(), &activation);
-        for (const AppEntry& entry : catalog) {
-            bool delivered = false;
-            stage->icons().icon(entry, IconVault::Visibility::onScreen, [&delivered](const QImage&) { delivered = true; });
-            spin([&] { return delivered; });
-        }
-        screen = QGuiApplication::primaryScreen();
-        stage->show(screen);
-        spin([&] { return stage->backdrop()->pendingRenders() == 0; });
-        // Deliveries of the views' own requests.
-        QCoreApplication::processEvents();
-        repaint();
-    }
-
-    ~Launcher() { stage.reset(); }
-
-    void repaint() { stage->viewport()->repaint(); }
-
-    void press(Qt::Key key, const QString& text)
-    {
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(stage.get(), &down);
-        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
-        QCoreApplication::sendEvent(stage.get(), &up);
-    }
-
-    QTemporaryDir folder;
-    ManualClock clock{100.0};
-    std::unique_ptr<Library> library;
-    std::unique_ptr<Stage> stage;
-    QScreen* screen = nullptr;
+struct Layout {
+    Catalog catalog;
+    LibraryFile file;
 };
+
+Layout pagesOf35()
+{
+    Layout layout;
+    QList<Tile> tiles;
+    layout.catalog = bench::namedApplications(kApplications, tiles);
+    layout.file.initialized = true;
+    layout.file.settings.language = Language::english;
+    layout.file.layout.grid.pages = groups(tiles, 35);
+    return layout;
+}
+
+class Launcher : public bench::BenchStage {
+public:
+    explicit Launcher(const Layout& layout = pagesOf35())
+        : BenchStage(layout.catalog, layout.file, QGuiApplication::primaryScreen())
+    {
+    }
+};
+
+using bench::median;
+using bench::slowest;
 
 void BM_StageTurnAt60Hz(benchmark::State& state)
 {

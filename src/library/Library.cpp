@@ -3,6 +3,7 @@
 #include "library/DesktopMemory.h"
 #include "model/Graphemes.h"
 #include "model/LibraryFileCodec.h"
+#include "platform/ThreadPriority.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,9 +11,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
-#include <cerrno>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace tessera {
 namespace {
@@ -35,19 +33,6 @@ private:
 };
 
 constexpr std::chrono::milliseconds kSaveDelayMs{200};
-// The niceness of a scan after the first: it gives way to whatever the user is doing.
-constexpr int kUtilityNiceness = 10;
-
-// Linux keeps a niceness per thread; a thread may raise it but not lower it again, which is why
-// only the utility pool's threads do this.
-void lowerThreadPriority()
-{
-    const id_t thread = static_cast<id_t>(::gettid());
-    errno = 0;
-    const int current = ::getpriority(PRIO_PROCESS, thread);
-    if (errno == 0 && current < kUtilityNiceness)
-        ::setpriority(PRIO_PROCESS, thread, kUtilityNiceness);
-}
 
 // The resolved language of a preference record.
 Language resolvedLanguage(const Preferences& preferences)
@@ -133,8 +118,9 @@ void Library::refresh(Refresh refresh)
         [scan = m_setup.scan, roots = m_setup.roots, sources = m_started.sources, keychain = m_setup.keychain,
             language = m_started.language, places = m_setup.places, firstLoad,
             database = firstLoad ? m_setup.legacyDatabase : std::nullopt] {
+            // A scan after the first gives way to whatever the user is doing.
             if (!firstLoad)
-                lowerThreadPriority();
+                ThreadPriority::lowerToUtility();
             Outcome outcome;
             outcome.result = scan(roots, sources, keychain, language, places);
             outcome.index = SearchIndex(outcome.result.entries);
@@ -254,15 +240,15 @@ void Library::flush()
 
 // Layout edits
 
-void Library::update(const LayoutEdit& edit)
+Library::Edit Library::update(const LayoutEdit& edit)
 {
     if (!m_ready || m_catalog.isEmpty())
-        return;
+        return Edit::refused;
     ArrangementState layout = m_file.layout;
     edit(layout);
     layout.reconcile(m_catalog, m_file.settings.language, Reconciliation::later);
     if (layout == m_file.layout)
-        return;
+        return Edit::unchanged;
     m_undoStack.append(m_file.layout);
     if (m_undoStack.size() > kHistoryLimit)
         m_undoStack.removeFirst();
@@ -270,6 +256,7 @@ void Library::update(const LayoutEdit& edit)
     emit historyChanged();
     // Reconciled just now with this very catalog: a second pass would change nothing.
     install(std::move(layout));
+    return Edit::applied;
 }
 
 void Library::replace(ArrangementState layout)
@@ -385,7 +372,7 @@ bool Library::acceptsSource(const QUrl& url) const
     return !kRefused.contains(path) && path != QDir::cleanPath(QDir::homePath());
 }
 
-void Library::addSources(const QList<QUrl>& urls)
+bool Library::addSources(const QList<QUrl>& urls)
 {
     QList<QUrl> accepted;
     bool unstorable = false;
@@ -396,10 +383,11 @@ void Library::addSources(const QList<QUrl>& urls)
             unstorable = true;
     }
     // A folder the file cannot hold is refused aloud, even beside others that are taken.
-    if (accepted.isEmpty() || unstorable) {
+    const bool refusedAloud = accepted.isEmpty() || unstorable;
+    if (refusedAloud) {
         notice(m_file.settings.language(Message::selectSource));
         if (accepted.isEmpty())
-            return;
+            return false;
     }
     const QList<QUrl> noted = m_file.settings.customSources;
     QSet<QUrl> roots;
@@ -421,6 +409,7 @@ void Library::addSources(const QList<QUrl>& urls)
     }
     if (m_file.settings.customSources == noted)
         refresh(Refresh::manual);
+    return !refusedAloud;
 }
 
 void Library::track(const QString& id)

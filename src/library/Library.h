@@ -110,9 +110,16 @@ public:
     // A save is waiting for its delay.
     bool savePending() const { return m_pendingWrite.pending(); }
 
+    // What became of a layout edit. Most callers need not look: a refused or unchanged edit
+    // leaves no trace.
+    enum class Edit {
+        applied,   // the layout changed, with an undo entry
+        unchanged, // the reconciled result equals the current layout
+        refused,   // not ready yet, or the catalog is empty
+    };
     // Layout edits: applied to a copy, reconciled with the catalog, and installed with an undo
     // entry only when the layout changed. Dropped before the first scan and with an empty catalog.
-    void update(const LayoutEdit& edit);
+    Edit update(const LayoutEdit& edit);
     void undo();
     void redo();
     void rename(const Tile& tile, const QString& name);
@@ -125,7 +132,9 @@ public:
     void arrange(Arrangement mode);
 
     void configure(const PreferenceEdit& edit);
-    void addSources(const QList<QUrl>& urls);
+    // Keeps the usable folders and bundles as sources. False exactly when it posted the
+    // "select a source" notice, which nobody sees while the launcher is hidden.
+    bool addSources(const QList<QUrl>& urls);
     void track(const QString& id);
     void remember(qint64 page);
     void clearActivity();

@@ -224,6 +224,20 @@ quint32 KeyTable::eventFlagsForQt(Qt::KeyboardModifiers modifiers)
     return flags;
 }
 
+quint32 KeyTable::inAppFlagsForQt(Qt::KeyboardModifiers modifiers)
+{
+    quint32 flags = 0;
+    if (modifiers & Qt::ControlModifier)
+        flags |= EventFlag::kCommand;
+    if (modifiers & Qt::AltModifier)
+        flags |= EventFlag::kOption;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= EventFlag::kShift;
+    if (modifiers & Qt::MetaModifier)
+        flags |= EventFlag::kControl;
+    return flags;
+}
+
 namespace {
 
 struct ModifierPair {

@@ -93,6 +93,10 @@ public:
     // Super as Meta, with no swap (Qt swaps Ctrl and Meta only on macOS): Ctrl is control, Alt
     // is option, Shift is shift and Meta (the Super key) is command, as a PC keyboard on a Mac.
     static quint32 eventFlagsForQt(Qt::KeyboardModifiers modifiers);
+    // Qt modifiers to macOS event flags inside the program, where the keys are meant as a PC
+    // keyboard's own commands: Ctrl is command, Alt is option, Shift is shift and Meta (Super)
+    // is control. AltGr is no modifier here. Global shortcuts keep `eventFlagsForQt`.
+    static quint32 inAppFlagsForQt(Qt::KeyboardModifiers modifiers);
 
     // Carbon mask <-> X11 mask: control <-> ControlMask, option <-> Mod1Mask, shift <-> ShiftMask,
     // command <-> Mod4Mask. Other bits (Caps Lock, Num Lock) are dropped.

@@ -259,7 +259,7 @@ void drawFolder(QPainter& painter, qreal size, qreal stroke)
     painter.drawLine(QPointF(left, -0.08 * s), QPointF(right, -0.08 * s));
 }
 
-void drawEyeSlash(QPainter& painter, qreal size, qreal stroke)
+void drawEye(QPainter& painter, qreal size, qreal stroke)
 {
     const qreal s = size;
     QPainterPath eye;
@@ -269,6 +269,12 @@ void drawEyeSlash(QPainter& painter, qreal size, qreal stroke)
     outline(painter, stroke);
     painter.drawPath(eye);
     painter.drawEllipse(QPointF(0, 0), 0.14 * s, 0.14 * s);
+}
+
+void drawEyeSlash(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    drawEye(painter, size, stroke);
     // The slash keeps a clear gap on one side so that it reads over the eye.
     const QPointF from(-0.36 * s, -0.4 * s);
     const QPointF to(0.36 * s, 0.4 * s);
@@ -279,6 +285,48 @@ void drawEyeSlash(QPainter& painter, qreal size, qreal stroke)
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setPen(line(stroke));
     painter.drawLine(from, to);
+}
+
+// An open circle turning clockwise: from two o'clock round to the top, where its arrowhead
+// points right.
+void drawArrowClockwise(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    const qreal radius = 0.38 * s;
+    outline(painter, stroke);
+    painter.drawArc(QRectF(-radius, -radius, 2 * radius, 2 * radius), 90 * 16, 300 * 16);
+    const QPointF tip(0.06 * s, -radius);
+    const qreal head = 0.18 * s;
+    QPainterPath arrow;
+    arrow.moveTo(tip + QPointF(-head * 0.8, -head * 0.8));
+    arrow.lineTo(tip);
+    arrow.lineTo(tip + QPointF(-head * 0.8, head * 0.8));
+    painter.drawPath(arrow);
+}
+
+// A triangle with rounded corners and an exclamation mark.
+void drawWarning(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    QPainterPath triangle;
+    triangle.moveTo(0, -0.42 * s);
+    triangle.lineTo(0.48 * s, 0.4 * s);
+    triangle.lineTo(-0.48 * s, 0.4 * s);
+    triangle.closeSubpath();
+    outline(painter, stroke);
+    painter.drawPath(triangle);
+    painter.drawLine(QPointF(0, -0.14 * s), QPointF(0, 0.12 * s));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(0, 0.26 * s), stroke * 0.75, stroke * 0.75);
+}
+
+void drawMinusCircle(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    outline(painter, stroke);
+    painter.drawEllipse(QPointF(0, 0), 0.44 * s, 0.44 * s);
+    painter.drawLine(QPointF(-0.22 * s, 0), QPointF(0.22 * s, 0));
 }
 
 // An arrow from the centre towards the top trailing corner, ending in an open head.
@@ -370,6 +418,7 @@ struct Symbol {
 // Names as the launcher's pictures are named; the theme names say the same thing in the
 // freedesktop naming specification's words, or in the common theme's where it has none.
 constexpr Symbol kSymbols[] = {
+    {u"arrow.clockwise", u"view-refresh-symbolic", drawArrowClockwise},
     {u"arrow.up.right", u"external-link-symbolic", drawArrowUpRight},
     {u"arrow.up.right.square", u"external-link-symbolic", drawArrowUpRightSquare},
     {u"checkmark", u"object-select-symbolic", drawCheckmark},
@@ -378,6 +427,8 @@ constexpr Symbol kSymbols[] = {
     {u"circle.lefthalf.filled", u"preferences-desktop-appearance-symbolic", drawHalfCircle},
     {u"doc.on.doc", u"edit-copy-symbolic", drawDocuments},
     {u"dock.rectangle", u"user-desktop-symbolic", drawDock},
+    {u"exclamationmark.triangle", u"dialog-warning-symbolic", drawWarning},
+    {u"eye", u"view-reveal-symbolic", drawEye},
     {u"eye.slash", u"view-conceal-symbolic", drawEyeSlash},
     {u"folder", u"folder-symbolic", drawFolder},
     {u"gearshape", u"emblem-system-symbolic", drawGear},
@@ -385,6 +436,7 @@ constexpr Symbol kSymbols[] = {
     {u"hand.draw", u"input-touchpad-symbolic", drawHand},
     {u"info.circle", u"help-about-symbolic", drawInfo},
     {u"magnifyingglass", u"edit-find-symbolic", drawMagnifier},
+    {u"minus.circle", u"list-remove-symbolic", drawMinusCircle},
     {u"questionmark.circle", u"help-browser-symbolic", drawQuestionMark},
     {u"rectangle.3.group", u"view-dual-symbolic", drawRectangleGroup},
     {u"rectangle.on.rectangle", u"view-paged-symbolic", drawRectangleOnRectangle},

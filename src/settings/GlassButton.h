@@ -2,6 +2,10 @@
 
 #include "settings/PaintedButton.h"
 
+#include <QColor>
+
+class QPainter;
+
 namespace tessera {
 
 // A push button in a glass capsule, as the settings window's header shows it.
@@ -15,6 +19,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Paints the capsule as the button's state shows it; returns the colour for its content.
+    QColor paintCapsule(QPainter& painter) const;
 };
 
 }

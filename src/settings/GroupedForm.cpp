@@ -1,8 +1,8 @@
 #include "GroupedForm.h"
 
 #include "settings/FormSection.h"
+#include "settings/SettingsStyle.h"
 
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tessera {
@@ -28,12 +28,7 @@ GroupedForm::GroupedForm(QWidget* parent)
     m_sections->setSpacing(kSectionSpacing);
     m_sections->addStretch(1);
     setWidget(m_sheet);
-    // A thin scroll bar without arrows, as the desktop's own forms have.
-    verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { width: 10px; background: transparent; margin: 2px; }"
-        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px; min-height: 28px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    SettingsStyle::thinScrollBar(this);
 }
 
 FormSection* GroupedForm::addSection(const QString& header, const QString& footer)
@@ -42,6 +37,12 @@ FormSection* GroupedForm::addSection(const QString& header, const QString& foote
     // Before the closing stretch.
     m_sections->insertWidget(m_sections->count() - 1, section);
     return section;
+}
+
+void GroupedForm::addWidget(QWidget* widget, Qt::Alignment alignment)
+{
+    widget->setParent(m_sheet);
+    m_sections->insertWidget(m_sections->count() - 1, widget, 0, alignment);
 }
 
 QList<FormSection*> GroupedForm::sections() const

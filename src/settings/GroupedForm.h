@@ -17,6 +17,8 @@ public:
     explicit GroupedForm(QWidget* parent = nullptr);
 
     FormSection* addSection(const QString& header = {}, const QString& footer = {});
+    // Something below the sections that is not part of one, such as a button.
+    void addWidget(QWidget* widget, Qt::Alignment alignment = {});
     QList<FormSection*> sections() const;
 
 private:

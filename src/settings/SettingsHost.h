@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QString>
+
 namespace tessera {
 
+class IconVault;
 class UpdateController;
 
 // What the settings window asks of the application controller, which implements it.
@@ -15,6 +18,11 @@ public:
     virtual void showSettings() = 0;
     // The self-updater, which the About tab shows and drives.
     virtual UpdateController& updater() = 0;
+    // The launcher view's icon cache, which the Apps tab shares; the launcher view is made
+    // when it does not exist yet.
+    virtual IconVault& icons() = 0;
+    // Shows the file or folder in the file manager; the settings window stays open.
+    virtual void reveal(const QString& path) = 0;
 };
 
 }

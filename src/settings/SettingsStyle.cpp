@@ -2,6 +2,8 @@
 
 #include "view/SystemFont.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace tessera::SettingsStyle {
@@ -31,6 +33,11 @@ QFont footnote()
     return font(11);
 }
 
+QFont callout()
+{
+    return font(12);
+}
+
 QFont title3()
 {
     return font(15);
@@ -55,6 +62,13 @@ QColor secondary(const QPalette& palette)
 {
     QColor color = primary(palette);
     color.setAlphaF(isDark(palette) ? 0.55f : 0.5f);
+    return color;
+}
+
+QColor quaternary(const QPalette& palette)
+{
+    QColor color = primary(palette);
+    color.setAlphaF(isDark(palette) ? 0.16f : 0.1f);
     return color;
 }
 
@@ -105,6 +119,15 @@ void makeSecondary(QWidget* widget)
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
+}
+
+void thinScrollBar(QAbstractScrollArea* area)
+{
+    area->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 10px; background: transparent; margin: 2px; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px; min-height: 28px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 }
 
 }

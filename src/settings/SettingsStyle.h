@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPalette>
 
+class QAbstractScrollArea;
 class QWidget;
 
 namespace tessera {
@@ -18,6 +19,7 @@ QFont body();     // 13, regular: rows, labels, controls
 QFont headline(); // 13, semibold
 QFont caption();  // 10, regular
 QFont footnote(); // 11, regular: section footers
+QFont callout();  // 12, regular: hints under a control, the Apps tab's sources and footer
 QFont title3();   // 15, regular: the Help tab's symbols
 QFont title();    // 20, semibold: the detail header
 
@@ -25,6 +27,8 @@ bool isDark(const QPalette& palette);
 
 QColor primary(const QPalette& palette);
 QColor secondary(const QPalette& palette);
+// The faintest level of the text colour, for fills behind content.
+QColor quaternary(const QPalette& palette);
 QColor accent(const QPalette& palette);
 QColor warning(const QPalette& palette); // the orange of the library's error line
 // The sidebar's thin material.
@@ -39,6 +43,8 @@ QColor separator(const QPalette& palette);
 
 // Gives a label the secondary text colour.
 void makeSecondary(QWidget* widget);
+// A thin vertical scroll bar without arrows, as the desktop's own forms have.
+void thinScrollBar(QAbstractScrollArea* area);
 
 }
 

@@ -3,15 +3,20 @@
 #include "library/BundleIcon.h"
 #include "library/Library.h"
 #include "settings/AboutView.h"
+#include "settings/AppearanceTab.h"
+#include "settings/AppsTab.h"
+#include "settings/FilePicker.h"
 #include "settings/GeneralTab.h"
 #include "settings/GlassButton.h"
 #include "settings/GroupedForm.h"
 #include "settings/HelpTab.h"
+#include "settings/LayoutTab.h"
 #include "settings/ProductInfo.h"
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/SettingsSidebar.h"
 #include "settings/SettingsStyle.h"
+#include "settings/ShortcutsTab.h"
 #include "settings/TextBlock.h"
 
 #include <QFrame>
@@ -27,14 +32,17 @@ namespace {
 constexpr int kDialogIconSide = 64;
 }
 
-SettingsView::SettingsView(Library& library, SettingsNavigation& navigation, SettingsHost& host, LoginItem& loginItem,
-                           Clock& clock, QWidget* parent)
+SettingsView::SettingsView(Library& library, TriggerStatus& triggers, SettingsNavigation& navigation,
+                           SettingsHost& host, LoginItem& loginItem, Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_library(library)
+    , m_triggers(triggers)
     , m_navigation(navigation)
     , m_host(host)
     , m_loginItem(loginItem)
     , m_clock(clock)
+    , m_ownPicker(std::make_unique<FilePicker>())
+    , m_picker(m_ownPicker.get())
     , m_login(loginItem.status())
     , m_root(new QVBoxLayout(this))
 {
@@ -197,15 +205,18 @@ QWidget* SettingsView::makeTab(PreferenceTab tab)
     switch (tab) {
     case PreferenceTab::general:
         return new GeneralTab(*this, parent);
+    case PreferenceTab::shortcuts:
+        return new ShortcutsTab(*this, parent);
+    case PreferenceTab::appearance:
+        return new AppearanceTab(*this, parent);
     case PreferenceTab::help:
         return new HelpTab(*this, parent);
+    case PreferenceTab::apps:
+        return new AppsTab(*this, parent);
+    case PreferenceTab::layout:
+        return new LayoutTab(*this, parent);
     case PreferenceTab::about:
         return new AboutView(m_host.updater(), language(), m_clock, ProductInfo::main(), LinkOpener(), parent);
-    case PreferenceTab::shortcuts:
-    case PreferenceTab::appearance:
-    case PreferenceTab::apps:
-    case PreferenceTab::layout:
-        break;
     }
     return new GroupedForm(parent);
 }

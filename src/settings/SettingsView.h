@@ -3,11 +3,14 @@
 #include "model/Language.h"
 #include "platform/Clock.h"
 #include "platform/LoginItem.h"
+#include "settings/GridDimension.h"
 #include "settings/PreferenceBinding.h"
 #include "settings/PreferenceTab.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QMessageBox;
@@ -15,11 +18,13 @@ class QVBoxLayout;
 
 namespace tessera {
 
+class FilePicker;
 class Library;
 class SettingsHost;
 class SettingsNavigation;
 class SettingsSidebar;
 class TextBlock;
+class TriggerStatus;
 
 // The settings window's whole content, 788 × 556 points: the sidebar, a divider and the detail
 // column (the tab's name with the show-launcher button, the library's error line, the tab).
@@ -27,23 +32,28 @@ class TextBlock;
 //
 // It keeps what the tabs share, which outlives a change of tab: the login-item status, the Apps
 // tab's filter and switch, and the one dialog. Every preference is read and written through
-// `bind`. Texts, locale and direction follow the stored interface language; a change of that
-// language builds the screen again at once. Main thread only.
+// `bind`, the grid's size through `dimension`; the triggers' status is the application's, which
+// the Shortcuts tab shows. Texts, locale and direction follow the stored interface language; a
+// change of that language builds the screen again at once. Main thread only.
 class SettingsView : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr QSize kSize{788, 556};
 
-    SettingsView(Library& library, SettingsNavigation& navigation, SettingsHost& host, LoginItem& loginItem,
-                 Clock& clock = Clock::system(), QWidget* parent = nullptr);
+    SettingsView(Library& library, TriggerStatus& triggers, SettingsNavigation& navigation, SettingsHost& host,
+                 LoginItem& loginItem, Clock& clock = Clock::system(), QWidget* parent = nullptr);
     ~SettingsView() override;
 
     Library& library() const { return m_library; }
+    TriggerStatus& triggers() const { return m_triggers; }
     SettingsNavigation& navigation() const { return m_navigation; }
     SettingsHost& host() const { return m_host; }
     LoginItem& loginItem() const { return m_loginItem; }
     Clock& clock() const { return m_clock; }
+    // The file panels the tabs run: Qt's own dialogs unless another picker is given.
+    FilePicker& filePicker() const { return *m_picker; }
+    void setFilePicker(FilePicker& picker) { m_picker = &picker; }
 
     // The interface language as the library file stores it.
     Language language() const;
@@ -54,6 +64,9 @@ public:
     {
         return PreferenceBinding<T>(m_library, field);
     }
+
+    // The two-way binding of one dimension of the layout's grid.
+    GridDimension dimension(qint64 GridSize::*field) const { return GridDimension(m_library, field); }
 
     LoginItem::Status login() const { return m_login; }
     void setLogin(LoginItem::Status status);
@@ -90,10 +103,13 @@ private:
     void retextDialog();
 
     Library& m_library;
+    TriggerStatus& m_triggers;
     SettingsNavigation& m_navigation;
     SettingsHost& m_host;
     LoginItem& m_loginItem;
     Clock& m_clock;
+    std::unique_ptr<FilePicker> m_ownPicker;
+    FilePicker* m_picker;
 
     LoginItem::Status m_login;
     QString m_appFilter;

@@ -1,9 +1,10 @@
 #include "TextBlock.h"
 
+#include "model/StyledText.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,7 @@ const QTextLayout& TextBlock::linesFor(int width) const
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(layoutDirection());
     m_lines->setTextOption(option);
+    m_lines->setFormats(m_formats);
     const qreal leading = QFontMetricsF(font()).leading();
     qreal height = 0;
     m_lines->beginLayout();
@@ -54,9 +56,34 @@ const QTextLayout& TextBlock::linesFor(int width) const
 
 void TextBlock::setText(const QString& text)
 {
-    if (text == m_text)
+    if (text == m_text && m_formats.isEmpty())
         return;
     m_text = text;
+    m_formats.clear();
+    forget();
+}
+
+void TextBlock::setText(const StyledText& text)
+{
+    QString plain;
+    QList<QTextLayout::FormatRange> formats;
+    for (const TextRun& run : text.runs) {
+        if (run.bold || run.italic) {
+            QTextLayout::FormatRange range;
+            range.start = int(plain.size());
+            range.length = int(run.text.size());
+            if (run.bold)
+                range.format.setFontWeight(QFont::Bold);
+            if (run.italic)
+                range.format.setFontItalic(true);
+            formats.append(range);
+        }
+        plain += run.text;
+    }
+    if (plain == m_text && formats == m_formats)
+        return;
+    m_text = plain;
+    m_formats = formats;
     forget();
 }
 

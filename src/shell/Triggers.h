@@ -6,7 +6,7 @@
 #include "platform/Multitouch.h"
 #include "platform/Pointer.h"
 #include "platform/ScreenFrames.h"
-#include "shell/HotKeyIssue.h"
+#include "model/HotKeyIssue.h"
 #include "shell/PinchEvent.h"
 #include "shell/Trackpad.h"
 

@@ -1,19 +1,23 @@
 #include "updater/UpdateController.h"
 
 #include "library/Library.h"
+#include "updater/CheckRoad.h"
+#include "updater/InstallRoad.h"
+#include "updater/UpdateCache.h"
 #include "updater/UpdateHost.h"
 #include "updater/UpdatePackage.h"
 #include "updater/UpdateTransport.h"
 #include "updater/UpdateView.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -72,6 +76,12 @@ struct UpdateController::Private {
     explicit Private(UpdateEnvironment environment) : environment(std::move(environment)) {}
 
     UpdateEnvironment environment;
+    // Where the pools' results arrive, on the main thread; it outlives the pools, whose
+    // destruction waits for the work still running there.
+    QObject receiver;
+    QThreadPool preparation;
+    QThreadPool verification;
+    QThreadPool writing;
     UpdateTransport session;
     UpdateHost* host = nullptr;
     QPointer<QObject> hostObject;
@@ -118,6 +128,9 @@ UpdateController::UpdateController(UpdateEnvironment environment, QObject* paren
     d->lastCheck = storedSeconds(d->settings(), kLastCheckKey);
     d->automatic = storedBool(d->settings(), kAutomaticKey, true);
     d->onQuit = storedBool(d->settings(), kInstallOnQuitKey, false);
+    d->preparation.setMaxThreadCount(1);
+    d->verification.setMaxThreadCount(1);
+    d->writing.setMaxThreadCount(1);
 }
 
 UpdateController::~UpdateController()
@@ -265,13 +278,13 @@ void UpdateController::start()
 
 void UpdateController::purge()
 {
-    if (d->environment.cache.isEmpty())
+    // A folder that is missing, a link or someone else's is not listed at all.
+    const auto cache = UpdateCache::open(d->environment.cache, UpdateCache::Creation::existing);
+    if (!cache)
         return;
-    const QDir folder(d->environment.cache);
     const QString prefix = QLatin1String(kImagePrefix);
     const QString suffix = QLatin1String(kImageSuffix);
-    const auto names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : names) {
+    for (const QString& name : cache->names()) {
         if (!name.startsWith(prefix) || !name.endsWith(suffix))
             continue;
         const QString text = name.size() >= prefix.size() + suffix.size()
@@ -280,7 +293,7 @@ void UpdateController::purge()
         const auto version = UpdateVersion::parse(text);
         // Folders stay: only files and links are removed, whatever they are.
         if (version && *version <= *d->environment.current)
-            QFile::remove(folder.filePath(name));
+            cache->remove(name);
     }
 }
 
@@ -321,14 +334,9 @@ void UpdateController::begin()
     d->lastCheck = d->now();
     d->store(kLastCheckKey, d->lastCheck);
     emit lastCheckChanged();
-    d->work = std::make_shared<UpdateWork>();
-    startCheck(d->work, *d->environment.current);
-}
-
-void UpdateController::startCheck(const UpdateWorkPointer&, const UpdateVersion&)
-{
-    // The feed query, the download and the preparation run here; until they do, the check stays
-    // under way and only `cancel` or `finish` ends it.
+    auto road = std::make_shared<CheckRoad>(*this, *d->environment.current);
+    d->work = road;
+    road->start();
 }
 
 void UpdateController::install()
@@ -337,14 +345,45 @@ void UpdateController::install()
         return;
     cancelWork();
     setStage(Stage::of(Kind::waiting));
-    d->work = std::make_shared<UpdateWork>();
-    startInstall(d->work, d->pending);
+    auto road = std::make_shared<InstallRoad>(*this, d->pending);
+    d->work = road;
+    road->start();
 }
 
-void UpdateController::startInstall(const UpdateWorkPointer&, const PreparedUpdatePointer&)
+const UpdateEnvironment& UpdateController::environment() const
 {
-    // The wait for the end of a layout edit, the swap and the relaunch, or the second check of
-    // the image and its opening, run here; until they do, the installation stays waiting.
+    return d->environment;
+}
+
+UpdateTransport& UpdateController::session()
+{
+    return d->session;
+}
+
+QThreadPool& UpdateController::preparationPool()
+{
+    return d->preparation;
+}
+
+QThreadPool& UpdateController::verificationPool()
+{
+    return d->verification;
+}
+
+QThreadPool& UpdateController::writingPool()
+{
+    return d->writing;
+}
+
+QObject& UpdateController::resultReceiver()
+{
+    return d->receiver;
+}
+
+void UpdateController::ended(const UpdateWork& road)
+{
+    if (d->work.get() == &road)
+        d->work.reset();
 }
 
 void UpdateController::cancelWork()
@@ -353,6 +392,15 @@ void UpdateController::cancelWork()
         return;
     d->work->cancel();
     d->work.reset();
+}
+
+void UpdateController::settle()
+{
+    // The results come back as calls on the receiver; delivered now, they find their roads
+    // cancelled or gone, and the staged copies and mounts go with them.
+    d->preparation.waitForDone();
+    d->verification.waitForDone();
+    QCoreApplication::sendPostedEvents(&d->receiver, QEvent::MetaCall);
 }
 
 void UpdateController::postpone()
@@ -380,6 +428,7 @@ void UpdateController::finish()
     if (d->timer)
         d->timer->cancel();
     cancelWork();
+    settle();
     if (autoInstall() && !hostEditing()) {
         // Without a relaunch: the application is ending anyway. A failure leaves only one trace,
         // a check at once on the next launch.

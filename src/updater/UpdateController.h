@@ -13,11 +13,13 @@
 #include <memory>
 #include <optional>
 
+class QThreadPool;
 class QWidget;
 
 namespace tessera {
 
 class UpdateHost;
+class UpdateTransport;
 
 // The self-updater's state machine and schedule. It keeps the updater's four settings, decides
 // every 900 s whether an automatic check is due, runs one road at a time (a check or an
@@ -121,8 +123,9 @@ public:
     // Stops the road and drops a pending update (postponing it), back to idle, and orders the
     // window out; nothing while installing.
     void cancel();
-    // At quit: stops the schedule and the road, installs a pending update when install-on-quit
-    // applies and no layout edit is under way, and lets go of the pending update.
+    // At quit: stops the schedule and the road, waits for a preparation or verification that
+    // runs and drops its result, installs a pending update when install-on-quit applies and no
+    // layout edit is under way, and lets go of the pending update.
     void finish();
 
     // Swaps the installed application for the prepared one. Fails with `installation` without a
@@ -149,11 +152,27 @@ protected:
 
 private:
     struct Private;
+    friend class CheckRoad;
+    friend class InstallRoad;
+
+    // What the roads use of the controller.
+    const UpdateEnvironment& environment() const;
+    UpdateTransport& session();
+    // Where the check road prepares an update, at utility priority, one at a time.
+    QThreadPool& preparationPool();
+    // Where the installation road verifies and attaches an image, one at a time.
+    QThreadPool& verificationPool();
+    // Where a download is written to its file, one chunk after the other.
+    QThreadPool& writingPool();
+    // The object whose calls bring the pools' results back to the main thread.
+    QObject& resultReceiver();
+    // A road is over: the controller lets go of it, unless another road has taken its place.
+    void ended(const UpdateWork& road);
 
     void purge();
-    void startCheck(const UpdateWorkPointer& work, const UpdateVersion& current);
-    void startInstall(const UpdateWorkPointer& work, const PreparedUpdatePointer& update);
     void cancelWork();
+    // Waits for the work that left the main thread and drops what it gave back.
+    void settle();
     void buildWindow();
     void refreshWindow();
     Language language() const;

@@ -1,18 +1,18 @@
 #include "updater/UpdateEnvironment.h"
 
 #include "platform/Bundle.h"
+#include "platform/Workspace.h"
 #include "updater/UpdatePackage.h"
 #include "updater/UpdateRelease.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QSettings>
 #include <QStandardPaths>
 
 namespace tessera {
 
-UpdateEnvironment UpdateEnvironment::running(std::optional<UpdateVersion> current)
+UpdateEnvironment UpdateEnvironment::running(std::optional<UpdateVersion> current, Workspace& workspace)
 {
     UpdateEnvironment environment;
     environment.settings = std::make_shared<QSettings>(QStringLiteral("Brenvale"), QStringLiteral("Tessera"));
@@ -24,7 +24,8 @@ UpdateEnvironment UpdateEnvironment::running(std::optional<UpdateVersion> curren
     environment.bundle = Bundle::main().path();
     environment.current = current;
     environment.package = PackageContext::running();
-    environment.openFile = [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    environment.openedImages = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    environment.reveal = [&workspace](const QString& path) { workspace.reveal(path); };
     environment.relaunch = [](const QString& application) { return UpdatePackage::scheduleRelaunch(application); };
     environment.quit = [] { QCoreApplication::quit(); };
     return environment;

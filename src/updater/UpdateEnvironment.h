@@ -17,6 +17,8 @@ class QSettings;
 
 namespace tessera {
 
+class Workspace;
+
 // Everything the update controller takes from the running program, handed in so that tests can
 // give their own settings, time, folders and requests.
 struct UpdateEnvironment {
@@ -34,8 +36,11 @@ struct UpdateEnvironment {
     std::optional<UpdateVersion> current; // its version; none when it is missing or not canonical
     PackageContext package;
 
-    // Opens a file with its default application; false when the request was refused.
-    std::function<bool(const QString& path)> openFile;
+    // Where a disk image is attached for an installation by hand: a fresh folder inside, named
+    // after the image.
+    QString openedImages;
+    // Shows a file selected in the file manager.
+    std::function<void(const QString& path)> reveal;
     // Starts the process that opens the application again once this one has ended.
     std::function<UpdateResult<qint64>(const QString& application)> relaunch;
     // Ends the application through its normal quit sequence.
@@ -44,9 +49,10 @@ struct UpdateEnvironment {
     LinkOpener links;
 
     // The running program's: its user settings, the system clock and calendar, the cache folder
-    // "com.brenvale.tessera/updates", the release folder of the build, the main bundle, the
-    // desktop's file opener, the relaunch of UpdatePackage and QCoreApplication::quit.
-    static UpdateEnvironment running(std::optional<UpdateVersion> current);
+    // "com.brenvale.tessera/updates", the release folder of the build, the main bundle,
+    // $XDG_RUNTIME_DIR for opened images, the reveal of the shell's `workspace` (which outlives
+    // the controller), the relaunch of UpdatePackage and QCoreApplication::quit.
+    static UpdateEnvironment running(std::optional<UpdateVersion> current, Workspace& workspace);
 };
 
 }

@@ -4,6 +4,7 @@
 #include "updater/CodeSignature.h"
 #include "updater/ConfinedPath.h"
 #include "updater/FileTree.h"
+#include "updater/ImageMount.h"
 #include "updater/ReplacementFolder.h"
 
 #include <QCoreApplication>
@@ -120,25 +121,24 @@ UpdateResult<PreparedUpdatePointer> UpdatePackage::prepare(const QString& image,
         return UpdateError::invalidPackage;
     if (auto checked = verifyImage(image, release, context); !checked)
         return checked.error();
-    const QString mount = QDir(context.temporary).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    const QByteArray mountName = QFile::encodeName(mount);
-    if (mkdir(mountName.constData(), S_IRWXU) != 0)
-        return UpdateFailure::file(errno);
-    chmod(mountName.constData(), S_IRWXU); // Exactly 0700, whatever the umask.
-    const auto attached = run(context.imageTool, {QStringLiteral("attach"), QStringLiteral("-nobrowse"), QStringLiteral("-readonly"),
-                                                  QStringLiteral("-noautoopen"), QStringLiteral("-mountpoint"), mount, image});
-    if (!attached) {
-        // A tool that failed half-way may have left entries; they go with the folder. The attach
-        // failure is the one to report, not a removal that failed after it.
-        static_cast<void>(FileTree::remove(mount));
-        return attached.error();
-    }
-    auto staged = stage(mount + u'/' + QLatin1String(kBundleName), image, release, target, context);
-    // The staging outcome is what counts; a detach or removal that fails leaves only our own
-    // temporary folder behind.
-    static_cast<void>(run(context.imageTool, {QStringLiteral("detach"), mount, QStringLiteral("-force")}));
-    static_cast<void>(FileTree::remove(mount));
-    return staged;
+    const QString folder = QDir(context.temporary).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const auto mount = ImageMount::attach(image, folder, context);
+    if (!mount)
+        return mount.error();
+    // The staging outcome is what counts; the mount goes when this returns, and a detach or
+    // removal that fails leaves only our own temporary folder behind.
+    return stage(mount.value()->bundle(), image, release, target, context);
+}
+
+UpdateResult<void> UpdatePackage::attach(const QString& image, const QString& mount, const PackageContext& context)
+{
+    return run(context.imageTool, {QStringLiteral("attach"), QStringLiteral("-nobrowse"), QStringLiteral("-readonly"),
+                                   QStringLiteral("-noautoopen"), QStringLiteral("-mountpoint"), mount, image});
+}
+
+void UpdatePackage::detach(const QString& mount, const QString& tool)
+{
+    static_cast<void>(run(tool, {QStringLiteral("detach"), mount, QStringLiteral("-force")}));
 }
 
 UpdateResult<PreparedUpdatePointer> UpdatePackage::stage(const QString& source, const QString& image, const UpdateRelease& release,

@@ -31,6 +31,12 @@ public:
     static UpdateResult<PreparedUpdatePointer> prepare(const QString& image, const UpdateRelease& release, const UpdateVersion& current,
                                                        const QString& target, const PackageContext& context);
 
+    // Attaches the image read-only to the empty folder `mount` with the disk-image tool.
+    static UpdateResult<void> attach(const QString& image, const QString& mount, const PackageContext& context);
+    // Detaches the image at `mount` by force with the disk-image tool `tool`; its verdict is not
+    // asked for.
+    static void detach(const QString& mount, const QString& tool);
+
     // Checks the bundle `source` from a mounted image and, when the target can be replaced and a
     // replacement folder can be had, copies it there and checks the copy. Without either, the
     // update has no `scratch` and is installed by hand.

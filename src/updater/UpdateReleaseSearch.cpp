@@ -32,11 +32,7 @@ struct Answer {
 
 bool acceptableBase(const QUrl& base)
 {
-    if (!base.isValid() || base.isRelative() || !base.path().endsWith(u'/'))
-        return false;
-    if (base.scheme() == u"https")
-        return true;
-    return base.scheme() == u"http" && base.host() == u"127.0.0.1";
+    return UpdateTransport::allows(base) && base.path().endsWith(u'/');
 }
 
 // Errors below 200 are failures of the connection itself (refused, dropped, timed out, TLS, proxy);

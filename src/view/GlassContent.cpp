@@ -64,6 +64,8 @@ GlassContent::GlassContent(Parent parent) : Flipped(parent), m_rim(new Rim(this)
 void GlassContent::layout()
 {
     const QRectF rect = bounds();
+    if (m_washRect != rect || m_washRadius != m_radius)
+        m_wash.invalidate();
     m_washRect = rect;
     m_washRadius = m_radius;
     m_rimPath = QPainterPath();
@@ -80,12 +82,15 @@ void GlassContent::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
 {
     if (m_washRect.isEmpty())
         return;
-    const QLinearGradient wash = gradient(m_washRect, {0.16, 0}, {0.3, 1},
-                                          {{0, 0.13}, {1.0 / 3, 0.056}, {2.0 / 3, 0.014}, {1, 0.06}});
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(wash);
-    painter->drawRoundedRect(m_washRect, m_washRadius, m_washRadius);
+    // A gradient over a large rounded area costs several milliseconds a frame: it is drawn once.
+    m_wash.paint(*painter, m_washRect, [this](QPainter& on, const QRectF& rect) {
+        const QLinearGradient wash = gradient(rect, {0.16, 0}, {0.3, 1},
+                                              {{0, 0.13}, {1.0 / 3, 0.056}, {2.0 / 3, 0.014}, {1, 0.06}});
+        on.setRenderHint(QPainter::Antialiasing);
+        on.setPen(Qt::NoPen);
+        on.setBrush(wash);
+        on.drawRoundedRect(rect, m_washRadius, m_washRadius);
+    });
 }
 
 }

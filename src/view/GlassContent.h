@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view/Flipped.h"
+#include "view/PaintCache.h"
 
 #include <QPainterPath>
 
@@ -33,6 +34,7 @@ private:
     double m_radius = 18;
     QRectF m_washRect;
     double m_washRadius = 0;
+    PaintCache m_wash;
     QPainterPath m_rimPath;
 };
 

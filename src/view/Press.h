@@ -14,8 +14,11 @@ class TileView;
 struct Press {
     // Where it began, in stage coordinates.
     QPointF point;
-    // The tile view under the point at mouse-down; none on empty space.
+    // The tile view under the point at mouse-down; none on empty space, or once a reload
+    // dropped the view.
     QPointer<TileView> tile;
+    // It began on a tile, whether or not its view is still there.
+    bool onTile = false;
     // The hold timer fired and editing mode began.
     bool held = false;
     Clock::Timer hold;

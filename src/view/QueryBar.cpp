@@ -144,6 +144,11 @@ bool QueryBar::hasFieldEditor() const
     return scene() && scene()->focusItem() == m_field;
 }
 
+bool QueryBar::composing() const
+{
+    return m_editor->composing();
+}
+
 void QueryBar::focusField()
 {
     // The proxy hands its focus on to the widget's focus child, so that comes first.

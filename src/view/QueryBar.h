@@ -59,6 +59,8 @@ public:
     void reset(bool silent);
     // The field is being edited: it has the keyboard focus.
     bool hasFieldEditor() const;
+    // An input method is composing text in the field.
+    bool composing() const;
     // Gives the field the keyboard focus.
     void focusField();
     // White caret while the field has text, none while it is empty; applies only while editing.

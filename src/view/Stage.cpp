@@ -33,6 +33,7 @@ namespace {
 
 constexpr double kShadeAlpha = 0.17;
 constexpr double kNoticeZoomFrom = 0.93;
+constexpr double kTitleBleed = 12;
 const QString kZoomKey = QStringLiteral("zoom");
 
 // The ends of the local second, minute and day that hold a moment, in seconds since 1970.
@@ -186,12 +187,17 @@ void Stage::wire()
             host->showSettings();
     };
     m_folderTitle->startEdit = [self] {
-        if (!self || !self->m_folderID)
-            return;
-        self->m_renaming = true;
-        self->m_folderTitle->setFocus(Qt::MouseFocusReason);
-        self->m_folderTitleProxy->setFocus(Qt::MouseFocusReason);
-        self->m_folderTitle->selectAll();
+        if (self)
+            self->beginRename();
+    };
+    m_folderTitle->beganEditing = [self] {
+        if (self && self->m_folderID)
+            self->m_renaming = true;
+    };
+    // After Escape the rename was cancelled already, and this finds nothing to do.
+    m_folderTitle->endedEditing = [self] {
+        if (self)
+            self->finishRename(RenameEnd::commit);
     };
     for (Board* board : {m_board, m_contents}) {
         board->open = [self](const Tile& tile) {
@@ -529,7 +535,9 @@ void Stage::layout()
     }
     m_folderDots->setFrame(frames.folderDots);
     m_folderTitleView->setFrame(frames.folderTitle);
-    m_folderTitleProxy->setGeometry(QRectF(QPointF(), frames.folderTitle.size()));
+    // Taller than its frame: the line edit clips to itself, and scripts that the font lacks
+    // (Arabic, Devanagari) come from fonts that reach higher and lower. The text stays centred.
+    m_folderTitleProxy->setGeometry(QRectF(QPointF(), frames.folderTitle.size()).adjusted(0, -kTitleBleed, 0, kTitleBleed));
 
     m_toast->setFrame(frames.toast);
     m_noticeLabel->setFrame(frames.noticeLabel);

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "library/IconVault.h"
+#include "model/AppEntry.h"
 #include "model/Tile.h"
 #include "platform/Clock.h"
+#include "platform/GestureReader.h"
+#include "platform/ScrollSample.h"
 #include "platform/Wallpaper.h"
 #include "view/Animator.h"
 #include "view/Backdrop.h"
@@ -24,6 +27,8 @@
 
 class QAccessibleInterface;
 class QGraphicsProxyWidget;
+class QKeyEvent;
+class QNativeGestureEvent;
 
 namespace tessera {
 
@@ -47,10 +52,13 @@ struct Press;
 // the shade behind an open folder; the folder's glass with its board and dots; the folder's
 // title; and the toast of notices.
 //
-// Nothing shows until `show`. Clicks reach the scene only where `route` finds a control (the
+// Nothing shows until `show`. Left clicks reach the scene only where `route` finds a control (the
 // search field and its clear button, the gear, the page dots, the folder's title and dots); the
-// stage keeps every other click, and every drag, for itself. Its timers run on the clock of its
-// animator, which drives all its views. Main thread only.
+// stage keeps every other click, every other button, and every drag, for itself, and finds the
+// tile under the pointer on the active board. Keys meet `intercept` at the shortcut override
+// that Qt sends before shortcuts and before the scene: what it consumes goes no further; the rest
+// reaches the focused field, so that typing lands in the search. Its timers run on the clock of
+// its animator, which drives all its views. Main thread only.
 class Stage : public QGraphicsView {
     Q_OBJECT
 
@@ -89,6 +97,18 @@ public:
     static constexpr double kNoticeZoom = 0.28;
     // Live icons are redrawn this long after the second, minute or day they show ends.
     static constexpr double kLiveIconDelay = 0.01;
+    // A press held this long on a tile enters editing mode.
+    static constexpr double kHoldTime = 0.52;
+    // A press that moves further than this becomes a drag.
+    static constexpr double kDragDistance = 5;
+    // A trackpad scroll that stops without ending finishes this long after its last sample.
+    static constexpr double kScrollWatchdog = ScrollSample::kSilence;
+    // A pinch spreading by more than this steps back once.
+    static constexpr double kSpreadStep = 0.19;
+    static constexpr double kFolderZoom = 0.28;
+    static constexpr double kFolderFadeIn = 0.2;
+    static constexpr double kFolderCloseZoom = 0.165;
+    static constexpr double kFolderFadeOut = 0.16;
 
     explicit Stage(Library& library, QWidget* parent = nullptr);
     Stage(Library& library, Setup setup, QWidget* parent = nullptr);
@@ -186,21 +206,53 @@ public:
 
     // What asked: the pointer (or assistive technology) or the keyboard, which also moves the selection.
     enum class Input { pointer, keyboard };
-    // Activates a tile: opens a folder or launches an application.
+    // Activates a tile: opens a folder or launches an application. In editing mode it only ends
+    // editing mode.
     void activate(const Tile& tile, Input input);
-    // Turns the active board to a page.
+    // Turns the active board to a page (clamped); from the keyboard its first tile is selected.
     void pageTo(int page, Input input);
-    // Shows the menu of a tile, or of the background without one, at a point of the stage.
+    // Ends a page drag of the pointer or the trackpad: turns, or springs back.
+    void finishSwipe(PageMotion::End end);
+    // Shows the menu of a tile, or of the background without one, at a point of the stage, and
+    // returns when it closes; `hasMenu` is set meanwhile.
     void showMenu(const std::optional<Tile>& tile, const QPointF& point);
+
+    // A key event as it meets the stage: a shortcut override is a key-down; a press or release
+    // of a modifier key is a change of modifiers (read as they stand after it). True when the
+    // key is consumed and must go no further.
+    bool intercept(const QKeyEvent& event);
+    // One step back: a rename is cancelled, editing mode ends, the folder closes, the search is
+    // cleared, or else the launcher is dismissed.
+    void escapeStep();
+    // Moves the keyboard selection on the active board's page, crossing to a neighbouring page
+    // at the ends.
+    void moveFocus(int delta);
+
+    // Whether opening a folder also starts editing its title.
+    enum class Rename { none, start };
+    void openFolder(const Tile& tile, Input input, Rename rename);
     void closeFolder(Board::Pace pace);
     // Fills the folder board with the open folder's children.
     void loadFolder(const QList<QString>& children, const std::optional<QString>& select);
+    enum class RenameEnd { commit, cancel };
+    // Ends editing the folder's title, storing the new name unless cancelled.
+    void finishRename(RenameEnd end);
+
+    // The catalog entry of an application tile, resolved for the search as the stage shows it;
+    // none for a folder or an unknown id.
+    std::optional<AppEntry> entry(const QString& id) const;
+    // A press that moved on a tile hands it here to become a tile drag.
+    void beginTileDrag(TileView& view, const Press& down);
+    // Turns the active board by one page while a tile is dragged.
+    void turnDragging(int direction);
 
     QAccessibleInterface* accessible();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -222,6 +274,41 @@ private:
     // The press in progress goes to the scene (a control) or stays with the stage.
     bool sceneHasMouse(QMouseEvent* event);
     QRectF inStage(const Flipped* view, const QRectF& rect) const;
+    bool rightToLeft() const;
+    double now() const;
+
+    // The stage's own pointer handling, in stage coordinates.
+    void buttonDown(const QMouseEvent& event);
+    void mouseDown(const QMouseEvent& event);
+    void rightMouseDown(const QPointF& point);
+    void mouseDragged(const QPointF& point);
+    void mouseUp(const QMouseEvent& event);
+    void mouseMoved(const QPointF& point);
+    void scrollWheel(const QWheelEvent& event);
+    void nativeGesture(const QNativeGestureEvent& event);
+    void swipe(double deltaX);
+    void magnify(const GestureReader::Magnify& step);
+    // The tile view under a point of the stage, on the active board.
+    TileView* tileView(const QPointF& point) const;
+    void holdFired();
+    // Lets go of the press in progress, its hold and its pressed look.
+    void dropPress();
+
+    // Keys: the tables of commands and the rules of typing and of the Option key.
+    bool keyDown(const QKeyEvent& event);
+    bool commandKey(quint16 code, quint32 flags);
+    bool plainKey(quint16 code, quint32 flags);
+    void typed(const QKeyEvent& event, quint32 flags);
+    void modifiersChanged(const QKeyEvent& event);
+    // An input method is composing text in the focused field.
+    bool composing() const;
+
+    // The folder's title field has the keyboard focus, as a field being edited.
+    bool titleHasFieldEditor() const;
+    void beginRename();
+    // The stage itself takes the keyboard focus: no field of the scene has it.
+    void focusStage();
+    void focusSearch();
 
     LauncherActions* m_host = nullptr;
     QPointer<QObject> m_hostObject;
@@ -269,6 +356,12 @@ private:
     bool m_optionHeld = false;
     int m_lastFolderTransition = 0;
     bool m_hasMenu = false;
+
+    ScrollSample::Reader m_scrolls;
+    GestureReader m_gestures;
+    Clock::Timer m_watchdog;
+    // The key whose shortcut override `intercept` consumed: its key press is dropped.
+    std::optional<int> m_consumedKey;
 
     // Which side took the button press that is down: the scene (a control) or the stage.
     bool m_sceneHasMouse = false;

@@ -1,5 +1,7 @@
 #include "TileView.h"
 
+#include "view/RowBands.h"
+
 #include "library/Library.h"
 #include "model/AppEntry.h"
 #include "model/FileFacts.h"
@@ -496,7 +498,7 @@ void TileView::drawInBands(QPainter& painter, const QPointF& at, const QImage& i
     const bool rowsOnGrid = painter.worldTransform().type() <= QTransform::TxTranslate && top == std::round(top)
         && (!painter.device() || painter.device()->devicePixelRatioF() == ratio);
     if (!rowsOnGrid) {
-        painter.drawImage(whole, image);
+        RowBands::draw(painter, at, image);
         return;
     }
     // Qt's raster engine shares a copy of more than 95 rows among threads; for pictures this

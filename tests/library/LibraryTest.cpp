@@ -5,6 +5,7 @@
 #include "model/LibraryFileCodec.h"
 #include "platform/ManualClock.h"
 #include "platform/System.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,8 +15,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <cmath>
 #include <limits>
@@ -293,6 +292,37 @@ TEST_F(LibraryTest, AnEditThatChangesNothingLeavesNoTrace)
     }
 }
 
+TEST_F(LibraryTest, AnEditSaysWhetherItWasAppliedUnchangedOrRefused)
+{
+    const auto hideAlpha = [](ArrangementState& layout) { layout.hidden.insert(QStringLiteral("com.example.alpha")); };
+    {
+        auto notReady = make();
+        EXPECT_EQ(notReady->update(hideAlpha), Library::Edit::refused);
+        auto empty = make();
+        empty->refresh(Library::Refresh::automatic);
+        finishScan(*empty);
+        ASSERT_TRUE(empty->ready());
+        EXPECT_EQ(empty->update(hideAlpha), Library::Edit::refused) << "an empty catalog";
+        EXPECT_TRUE(empty->undoStack().isEmpty());
+    }
+    auto library = readyLibrary({QStringLiteral("Alpha"), QStringLiteral("Beta")});
+    const struct {
+        const char* name;
+        Library::LayoutEdit edit;
+        Library::Edit result;
+        qsizetype undoEntries;
+    } cases[] = {
+        {"hide", hideAlpha, Library::Edit::applied, 1},
+        {"hide again", hideAlpha, Library::Edit::unchanged, 1},
+        {"nothing", [](ArrangementState&) {}, Library::Edit::unchanged, 1},
+        {"show all", [](ArrangementState& layout) { layout.hidden.clear(); }, Library::Edit::applied, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(library->update(c.edit), c.result) << c.name;
+        EXPECT_EQ(library->undoStack().size(), c.undoEntries) << c.name;
+    }
+}
+
 TEST_F(LibraryTest, AFailedSaveReportsAndRetriesWithTheSameRecoveryFlag)
 {
     // A good earlier file and an unusable current one: the load is a recovery.
@@ -379,7 +409,7 @@ TEST_F(LibraryTest, SourcesTheFileCannotHoldAreRefusedAloud)
     const QUrl relative(QStringLiteral("file:More"));
     ASSERT_FALSE(LibraryFileCodec::storesSource(relative));
 
-    library->addSources({relative});
+    EXPECT_FALSE(library->addSources({relative}));
     EXPECT_EQ(m_notices, QStringList{kEnglish(Message::selectSource)});
     EXPECT_TRUE(library->file().settings.customSources.isEmpty());
 
@@ -389,6 +419,13 @@ TEST_F(LibraryTest, SourcesTheFileCannotHoldAreRefusedAloud)
     finishScan(*library);
     library->flush();
     EXPECT_EQ(Persistence(storage()).read().file.settings.customSources, QList<QUrl>{QUrl::fromLocalFile(folder)});
+
+    // Refused aloud beside one that is taken: the result says a notice went out.
+    const QUrl other = QUrl::fromLocalFile(m_fixtures.folder(QStringLiteral("Other")));
+    EXPECT_FALSE(library->addSources({relative, other}));
+    EXPECT_EQ(m_notices.count(kEnglish(Message::selectSource)), 3);
+    EXPECT_EQ(library->file().settings.customSources, (QList<QUrl>{QUrl::fromLocalFile(folder), other}));
+    finishScan(*library);
 }
 
 TEST_F(LibraryTest, AddSources)
@@ -399,23 +436,26 @@ TEST_F(LibraryTest, AddSources)
     const QString hiddenId = QStringLiteral("com.example.hidden");
 
     // A base folder: nothing appended, still one manual scan.
-    library->addSources({m_fixtures.places().baseDirectories().at(1)});
+    EXPECT_TRUE(library->addSources({m_fixtures.places().baseDirectories().at(1)}));
     EXPECT_TRUE(library->file().settings.customSources.isEmpty());
     EXPECT_TRUE(library->scanning());
     finishScan(*library);
 
-    library->addSources({QUrl::fromLocalFile(QDir::homePath())});
+    EXPECT_FALSE(library->addSources({QUrl::fromLocalFile(QDir::homePath())}));
     EXPECT_EQ(m_notices, QStringList{kEnglish(Message::selectSource)});
+    EXPECT_FALSE(library->addSources({}));
+    EXPECT_EQ(m_notices.count(kEnglish(Message::selectSource)), 2);
 
-    library->addSources({folder, folder});
+    EXPECT_TRUE(library->addSources({folder, folder}));
     EXPECT_EQ(library->file().settings.customSources, QList<QUrl>{folder});
     finishScan(*library);
 
-    library->addSources({hidden});
+    EXPECT_TRUE(library->addSources({hidden}));
     finishScan(*library);
     ASSERT_TRUE(library->catalog().contains(hiddenId));
     library->hide(hiddenId);
-    library->addSources({hidden});
+    EXPECT_TRUE(library->addSources({hidden}));
+    EXPECT_EQ(m_notices.count(kEnglish(Message::selectSource)), 2) << "a true result posted nothing";
     EXPECT_FALSE(library->file().layout.hidden.contains(hiddenId));
     EXPECT_EQ(library->file().settings.customSources, (QList<QUrl>{folder, hidden}));
     finishScan(*library);
@@ -533,8 +573,6 @@ namespace {
 // A legacy launcher database of one page: Beta, then Alpha.
 QString writeLegacyDatabase(const QString& path)
 {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     const char* sql = R"(
 CREATE TABLE items (rowid INTEGER PRIMARY KEY ASC, uuid VARCHAR, flags INTEGER, type INTEGER, parent_id INTEGER NOT NULL, ordering INTEGER);
 CREATE TABLE apps (item_id INTEGER PRIMARY KEY, title VARCHAR, bundleid VARCHAR);
@@ -548,10 +586,7 @@ INSERT INTO apps VALUES (3, 'Beta', 'com.example.Beta');
 INSERT INTO apps VALUES (4, 'Alpha', 'com.example.alpha');
 INSERT INTO dbinfo VALUES ('launchpad_root', '1');
 )";
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    test::writeDatabase(path, sql);
     return path;
 }
 

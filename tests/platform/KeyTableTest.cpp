@@ -136,6 +136,13 @@ TEST(KeyTable, MapsModifiers)
     EXPECT_EQ(KeyTable::eventFlagsForQt(Qt::ShiftModifier), 0x20000u);
     EXPECT_EQ(KeyTable::eventFlagsForQt(Qt::MetaModifier), 0x100000u);
     EXPECT_EQ(KeyTable::eventFlagsForQt(Qt::KeypadModifier | Qt::GroupSwitchModifier), 0u);
+    // Inside the program Ctrl is command and Super is control.
+    EXPECT_EQ(KeyTable::inAppFlagsForQt(Qt::NoModifier), 0u);
+    EXPECT_EQ(KeyTable::inAppFlagsForQt(Qt::ControlModifier), 0x100000u);
+    EXPECT_EQ(KeyTable::inAppFlagsForQt(Qt::AltModifier), 0x80000u);
+    EXPECT_EQ(KeyTable::inAppFlagsForQt(Qt::ShiftModifier), 0x20000u);
+    EXPECT_EQ(KeyTable::inAppFlagsForQt(Qt::MetaModifier), 0x40000u);
+    EXPECT_EQ(KeyTable::inAppFlagsForQt(Qt::KeypadModifier | Qt::GroupSwitchModifier), 0u);
 
     struct Case {
         quint32 carbon;

@@ -19,10 +19,10 @@ using tessera::Symbols::tinted;
 namespace {
 
 const char* const kNames[] = {
-    "arrow.up.right", "arrow.up.right.square", "checkmark", "chevron.down", "chevron.up", "circle.lefthalf.filled",
-    "doc.on.doc", "dock.rectangle", "eye.slash", "folder", "gearshape", "globe", "hand.draw", "info.circle",
-    "magnifyingglass", "questionmark.circle", "rectangle.3.group", "rectangle.on.rectangle", "square.grid.2x2",
-    "xmark.circle.fill",
+    "arrow.clockwise", "arrow.up.right", "arrow.up.right.square", "checkmark", "chevron.down", "chevron.up",
+    "circle.lefthalf.filled", "doc.on.doc", "dock.rectangle", "exclamationmark.triangle", "eye", "eye.slash", "folder",
+    "gearshape", "globe", "hand.draw", "info.circle", "magnifyingglass", "minus.circle", "questionmark.circle",
+    "rectangle.3.group", "rectangle.on.rectangle", "square.grid.2x2", "xmark.circle.fill",
 };
 
 int ink(const QImage& image)

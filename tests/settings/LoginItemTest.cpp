@@ -68,7 +68,7 @@ protected:
         m_library = makeLibrary();
         m_library->refresh(Library::Refresh::automatic);
         finishScan(*m_library);
-        m_view = std::make_unique<SettingsView>(*m_library, m_navigation, m_host, item, m_clock);
+        m_view = std::make_unique<SettingsView>(*m_library, m_triggers, m_navigation, m_host, item, m_clock);
         m_view->show();
         return qobject_cast<GeneralTab*>(m_view->content());
     }

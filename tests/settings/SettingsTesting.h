@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/IconVault.h"
 #include "library/Library.h"
 #include "platform/LoginItem.h"
 #include "platform/ManualClock.h"
@@ -8,18 +9,22 @@
 #include "settings/SettingsHost.h"
 #include "settings/SettingsNavigation.h"
 #include "settings/SettingsView.h"
+#include "settings/TriggerStatus.h"
 #include "support/QtPrinting.h"
 #include "updater/UpdateController.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPainter>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace tessera::test {
@@ -37,8 +42,27 @@ std::unique_ptr<Controller> makeUpdater(const QString& folder, Clock& clock)
     return std::make_unique<Controller>(std::move(environment));
 }
 
+// The picture the counting render gives for a path: one colour per path.
+inline QColor iconColor(const QString& path)
+{
+    return QColor::fromRgb(QColor::fromHsv(int(qHash(path) % 360), 200, 220).rgb());
+}
+
+// A host with a real icon cache whose rendering counts what it draws, gives each path a colour
+// of its own and can be held back until a test lets it go.
 class FakeHost : public SettingsHost {
 public:
+    FakeHost()
+        : m_cache(std::make_unique<QTemporaryDir>())
+        , m_vault(std::make_unique<IconVault>(options()))
+    {
+    }
+    ~FakeHost() override
+    {
+        release();
+        m_vault.reset();
+    }
+
     void presentLauncher() override { ++presented; }
     void showSettings() override { ++shown; }
     UpdateController& updater() override
@@ -47,12 +71,58 @@ public:
             m_updater = makeUpdater(m_folder.path(), updaterClock);
         return *m_updater;
     }
+    IconVault& icons() override
+    {
+        ++iconRequests;
+        return *m_vault;
+    }
+    void reveal(const QString& path) override { revealed.append(path); }
+
+    int renders() const { return m_renders.load(); }
+    // Renderings wait until `release` while held.
+    void hold() { m_held.store(true); }
+    void release()
+    {
+        if (m_held.exchange(false))
+            m_gate.release(IconVault::kWorkers * 4);
+    }
 
     int presented = 0;
     int shown = 0;
+    int iconRequests = 0;
+    QStringList revealed;
     ManualClock updaterClock{100.0};
 
 private:
+    IconVault::Options options()
+    {
+        IconVault::Options options;
+        options.cacheDirectory = m_cache->path();
+        options.appearance = [] { return QStringLiteral("light"); };
+        options.render = [this](const QString& path) -> std::optional<QImage> {
+            ++m_renders;
+            if (m_held.load())
+                m_gate.acquire();
+            // A rounded square of the path's colour, as icons are drawn.
+            QImage image(IconVault::kPixels, IconVault::kPixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(iconColor(path));
+                painter.drawRoundedRect(QRectF(image.rect()).adjusted(20, 20, -20, -20), 48, 48);
+            }
+            return image;
+        };
+        return options;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_cache;
+    std::atomic<int> m_renders{0};
+    std::atomic<bool> m_held{false};
+    QSemaphore m_gate;
+    std::unique_ptr<IconVault> m_vault;
     QTemporaryDir m_folder;
     std::unique_ptr<UpdateController> m_updater;
 };
@@ -96,6 +166,29 @@ public:
     int registrations = 0;
     int unregistrations = 0;
     int approvals = 0;
+};
+
+// Trigger states the test sets, and the retries it is asked for.
+class FakeTriggerStatus : public TriggerStatus {
+public:
+    std::optional<HotKeyIssue> shortcutIssue() const override { return shortcut; }
+    std::optional<HotKeyIssue> f4Issue() const override { return f4; }
+    bool pinchOK() const override { return pinch; }
+    void retry() override { ++retries; }
+
+    // Sets the three values and tells the window.
+    void publish(std::optional<HotKeyIssue> shortcutIssue, std::optional<HotKeyIssue> f4Issue = {}, bool pinchOK = true)
+    {
+        shortcut = shortcutIssue;
+        f4 = f4Issue;
+        pinch = pinchOK;
+        emit changed();
+    }
+
+    std::optional<HotKeyIssue> shortcut;
+    std::optional<HotKeyIssue> f4;
+    bool pinch = true;
+    int retries = 0;
 };
 
 constexpr int kSampleCount = 12;
@@ -160,7 +253,7 @@ protected:
     SettingsView& open(PreferenceTab tab = PreferenceTab::general)
     {
         m_navigation.setSelected(tab);
-        m_view = std::make_unique<SettingsView>(*m_library, m_navigation, m_host, m_login, m_clock);
+        m_view = std::make_unique<SettingsView>(*m_library, m_triggers, m_navigation, m_host, m_login, m_clock);
         m_view->show();
         return *m_view;
     }
@@ -195,6 +288,7 @@ protected:
     QTemporaryDir m_storage;
     ManualClock m_clock{100.0};
     std::unique_ptr<Library> m_library;
+    FakeTriggerStatus m_triggers;
     SettingsNavigation m_navigation;
     FakeHost m_host;
     FakeLoginItem m_login;

@@ -3,7 +3,7 @@
 #include "shell/PinchSample.h"
 
 #include "PinchFrames.h"
-#include "ShellPrinting.h"
+#include "support/ModelPrinting.h"
 
 #include <gtest/gtest.h>
 

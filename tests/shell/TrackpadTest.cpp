@@ -4,7 +4,7 @@
 
 #include "FakeMultitouch.h"
 #include "PinchFrames.h"
-#include "ShellPrinting.h"
+#include "support/ModelPrinting.h"
 
 #include "platform/ManualClock.h"
 

@@ -4,7 +4,7 @@
 #include "FakeHotKeys.h"
 #include "FakeMultitouch.h"
 #include "FakePointer.h"
-#include "ShellPrinting.h"
+#include "support/ModelPrinting.h"
 
 #include "PinchFrames.h"
 
@@ -12,6 +12,7 @@
 #include "platform/MultitouchEvdev.h"
 #include "platform/X11HotKeys.h"
 #include "shell/PinchRecognizer.h"
+#include "shell/TriggerStatusAdapter.h"
 
 #include "support/EvdevFixture.h"
 #include "support/TestEnvironment.h"
@@ -605,6 +606,50 @@ TEST(Triggers, APinchOnATouchpadReachesTheGestureCallback)
     preferences.pinch = 3;
     rig.triggers->install(preferences);
     EXPECT_FALSE(rig.triggers->pinchOK());
+}
+
+// The settings window's view of the triggers: their values, a change signal for each published
+// change, and the retry rule.
+TEST(Triggers, TheSettingsWindowsAdapterPassesValuesChangesAndRetriesThrough)
+{
+    ManualClock clock;
+    Rig rig(clock);
+    TriggerStatusAdapter status(*rig.triggers);
+    int changes = 0;
+    QObject::connect(&status, &TriggerStatus::changed, [&] { ++changes; });
+
+    // Before any install a retry does nothing.
+    status.retry();
+    EXPECT_TRUE(rig.hotKeys->takeCalls().isEmpty());
+
+    rig.hotKeys->refused = {{kF4Chord, kTaken}};
+    rig.triggers->install(kStandardAndF4);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(status.shortcutIssue());
+    EXPECT_EQ(status.f4Issue(), HotKeyIssue::occupied());
+    EXPECT_TRUE(status.pinchOK());
+    rig.hotKeys->takeCalls();
+
+    // With only F4's issue pending, one retry installs once: F4 alone is registered again.
+    status.retry();
+    EXPECT_EQ(rig.hotKeys->takeCalls(), QStringList{"register 118 0 id 2"});
+    EXPECT_EQ(changes, 1);
+    rig.hotKeys->refused.clear();
+    status.retry();
+    EXPECT_EQ(rig.hotKeys->takeCalls(), QStringList{"register 118 0 id 2"});
+    EXPECT_FALSE(status.f4Issue());
+    EXPECT_EQ(changes, 2);
+
+    // Nothing pending: nothing to retry.
+    status.retry();
+    EXPECT_TRUE(rig.hotKeys->takeCalls().isEmpty());
+
+    Preferences pinching = kStandardAndF4;
+    pinching.pinch = 3;
+    rig.multitouch->devices = std::nullopt;
+    rig.triggers->install(pinching);
+    EXPECT_FALSE(status.pinchOK());
+    EXPECT_EQ(changes, 3);
 }
 
 }

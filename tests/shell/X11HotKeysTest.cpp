@@ -4,7 +4,7 @@
 #include "shell/Triggers.h"
 
 #include "EventLoop.h"
-#include "ShellPrinting.h"
+#include "support/ModelPrinting.h"
 
 #include "platform/X11HotKeys.h"
 

@@ -17,4 +17,7 @@ QString bundleFolder();
 // Writes the bytes to the file, making its folders first; a test fails when it cannot.
 void writeFile(const QString& path, const QByteArray& bytes);
 
+// Makes an SQLite database at the path by running the statements; a test fails when it cannot.
+void writeDatabase(const QString& path, const char* statements);
+
 }

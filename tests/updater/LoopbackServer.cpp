@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tessera::test {
 
 namespace {
@@ -97,7 +99,9 @@ void LoopbackServer::read(QTcpSocket* socket)
 
 void LoopbackServer::answer(QTcpSocket* socket, const Request& request)
 {
-    Response response = m_script.value(key(request.method, request.path), Response{404, {}, {}, Response::Mode::normal, 0});
+    Response unscripted;
+    unscripted.status = 404;
+    Response response = m_script.value(key(request.method, request.path), unscripted);
     QPointer<QTcpSocket> guarded(socket);
     if (response.mode == Response::Mode::dropped) {
         socket->abort();
@@ -106,29 +110,49 @@ void LoopbackServer::answer(QTcpSocket* socket, const Request& request)
     if (response.mode == Response::Mode::endless) {
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n");
         auto* timer = new QTimer(socket);
-        connect(timer, &QTimer::timeout, socket, [socket] {
-            if (socket->bytesToWrite() < (1 << 20))
-                socket->write(QByteArray(16384, 'x'));
+        // Fast enough that a download passes the image limit within a second or two.
+        connect(timer, &QTimer::timeout, socket, [socket, chunk = QByteArray(1 << 18, 'x')] {
+            while (socket->bytesToWrite() < (4 << 20))
+                socket->write(chunk);
         });
         timer->start(1);
         return;
     }
-    auto send = [guarded, response, head = request.method == "HEAD"] {
-        if (!guarded)
-            return;
-        QByteArray message = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
-        message += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-        for (auto header = response.headers.cbegin(); header != response.headers.cend(); ++header)
-            message += header.key() + ": " + header.value() + "\r\n";
-        message += "\r\n";
-        if (!head)
-            message += response.body;
-        guarded->write(message);
-    };
-    if (response.mode == Response::Mode::slow)
-        QTimer::singleShot(response.delay, socket, send);
-    else
-        send();
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    for (auto header = response.headers.cbegin(); header != response.headers.cend(); ++header)
+        head += header.key() + ": " + header.value() + "\r\n";
+    head += "\r\n";
+    const QByteArray body = request.method == "HEAD" ? QByteArray() : response.body;
+    switch (response.mode) {
+    case Response::Mode::truncated:
+        socket->write(head + body.left(body.size() / 2));
+        socket->disconnectFromHost();
+        return;
+    case Response::Mode::paced: {
+        socket->write(head);
+        const int parts = std::max(response.parts, 1);
+        const qsizetype piece = (body.size() + parts - 1) / parts;
+        for (int part = 0; part < parts; ++part) {
+            QTimer::singleShot(response.delay * (part + 1), socket, [guarded, chunk = body.mid(part * piece, piece)] {
+                if (guarded)
+                    guarded->write(chunk);
+            });
+        }
+        return;
+    }
+    case Response::Mode::slow:
+        QTimer::singleShot(response.delay, socket, [guarded, message = head + body] {
+            if (guarded)
+                guarded->write(message);
+        });
+        return;
+    default:
+        // Two writes, so that a large body is handed over without a copy.
+        socket->write(head);
+        if (!body.isEmpty())
+            socket->write(body);
+    }
 }
 
 }

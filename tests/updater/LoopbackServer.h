@@ -22,12 +22,17 @@ public:
             slow,    // the same after `delay` milliseconds
             endless, // status 200 and a body that never ends
             dropped, // the connection is closed without an answer
+            truncated, // the status and the full Content-Length, then half the body, and the
+                       // connection is closed
+            paced,     // the status and headers at once, then the body in `parts` pieces,
+                       // `delay` milliseconds apart
         };
         int status = 200;
         QByteArray body;
         QMap<QByteArray, QByteArray> headers;
         Mode mode = Mode::normal;
         int delay = 0;
+        int parts = 1;
     };
 
     struct Request {

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -172,8 +173,9 @@ ReleaseFixture::ReleaseFixture()
     const auto root = SigningFixture::anchor(QStringLiteral("Tessera Release Root"));
     m_anchors = SigningFixture::pem(root);
     SigningFixture::writeSigner(path(QStringLiteral("signer")), SigningFixture::releaseChain(root, kTeam, {}));
-    m_identity = {QStringLiteral("--key"), path(QStringLiteral("signer/key.pem")), QStringLiteral("--chain"),
-                  path(QStringLiteral("signer/chain.pem"))};
+    SigningFixture::writeSigner(path(QStringLiteral("signer-other-team")), SigningFixture::releaseChain(root, kOtherTeam, {}));
+    const auto foreign = SigningFixture::anchor(QStringLiteral("Tessera Release Root"));
+    SigningFixture::writeSigner(path(QStringLiteral("signer-foreign")), SigningFixture::releaseChain(foreign, kTeam, {}));
     // The assessment tool trusts the anchors of the bundle it lives in.
     const QString tool = path(QStringLiteral("Tool.app/Contents/MacOS/tessera-spctl"));
     require(QDir().mkpath(QFileInfo(tool).path()));
@@ -206,7 +208,16 @@ PackageContext ReleaseFixture::context() const
     return context;
 }
 
-bool ReleaseFixture::makeBundle(const QString& bundle, const Bundle& values) const
+QStringList ReleaseFixture::identity(Signer signer) const
+{
+    const QString folder = signer == Signer::release         ? QStringLiteral("signer")
+                           : signer == Signer::foreignAnchor ? QStringLiteral("signer-foreign")
+                                                             : QStringLiteral("signer-other-team");
+    return {QStringLiteral("--key"), path(folder + QStringLiteral("/key.pem")), QStringLiteral("--chain"),
+            path(folder + QStringLiteral("/chain.pem"))};
+}
+
+bool ReleaseFixture::makeBundle(const QString& bundle, const Bundle& values, Signer signer) const
 {
     write(bundle + QStringLiteral("/Contents/Info.plist"), information(values));
     write(bundle + QStringLiteral("/Contents/MacOS/Tessera"), values.program, 0755);
@@ -217,27 +228,27 @@ bool ReleaseFixture::makeBundle(const QString& bundle, const Bundle& values) con
     fs::create_directory_symlink("en.lproj", (bundle + QStringLiteral("/Contents/Resources/English.lproj")).toStdString(), error);
     if (values.extra)
         values.extra(bundle);
-    return sign(bundle);
+    return sign(bundle, signer);
 }
 
-bool ReleaseFixture::sign(const QString& bundle) const
+bool ReleaseFixture::sign(const QString& bundle, Signer signer) const
 {
-    return run(QStringLiteral(TESSERA_RELEASE_TOOL), QStringList{QStringLiteral("sign-bundle")} + m_identity
+    return run(QStringLiteral(TESSERA_RELEASE_TOOL), QStringList{QStringLiteral("sign-bundle")} + identity(signer)
                                                        + QStringList{QStringLiteral("--identifier"), QStringLiteral("com.brenvale.tessera"), bundle})
            == 0;
 }
 
-bool ReleaseFixture::makeImage(const QString& bundle, const QString& image) const
+bool ReleaseFixture::makeImage(const QString& bundle, const QString& image, Signer signer) const
 {
     QDir().mkpath(QFileInfo(image).path());
-    return run(QStringLiteral(TESSERA_RELEASE_TOOL), QStringList{QStringLiteral("image")} + m_identity + QStringList{bundle, image}) == 0;
+    return run(QStringLiteral(TESSERA_RELEASE_TOOL), QStringList{QStringLiteral("image")} + identity(signer) + QStringList{bundle, image}) == 0;
 }
 
 bool ReleaseFixture::signPayload(const QByteArray& payload, const QString& image) const
 {
     const QString file = image + QStringLiteral(".tar");
     write(file, payload);
-    const bool signed_ = run(QStringLiteral(TESSERA_RELEASE_TOOL), QStringList{QStringLiteral("sign-payload")} + m_identity + QStringList{file, image}) == 0;
+    const bool signed_ = run(QStringLiteral(TESSERA_RELEASE_TOOL), QStringList{QStringLiteral("sign-payload")} + identity(Signer::release) + QStringList{file, image}) == 0;
     QFile::remove(file);
     return signed_;
 }
@@ -258,6 +269,18 @@ QStringList ReleaseFixture::listing(const QString& folder)
         result.append(QDir(folder).relativeFilePath(walk.next()));
     result.sort();
     return result;
+}
+
+void ReleaseFixture::writeRandomFiles(const QString& bundle, qint64 total, int folders, int files)
+{
+    QRandomGenerator generator(7);
+    QByteArray content(int(total / (folders * files)), Qt::Uninitialized);
+    for (int folder = 0; folder < folders; ++folder) {
+        for (int file = 0; file < files; ++file) {
+            generator.fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+            write(bundle + QStringLiteral("/Contents/Resources/Part%1/file%2.bin").arg(folder).arg(file), content);
+        }
+    }
 }
 
 int ReleaseFixture::run(const QString& program, const QStringList& arguments, int timeout)

@@ -67,6 +67,10 @@ public:
         std::function<void(const QString& bundle)> extra;
     };
 
+    // Who signs: the release signer, one of the same team below another anchor, or one below the
+    // release anchor for another team.
+    enum class Signer { release, foreignAnchor, otherTeam };
+
     ReleaseFixture();
     // Removes the folder, read-only parts included.
     ~ReleaseFixture();
@@ -78,10 +82,10 @@ public:
 
     // Writes and signs an application bundle at `bundle`: its information list, the program,
     // string tables, an inward link and a read-only folder.
-    bool makeBundle(const QString& bundle, const Bundle& values) const;
-    bool sign(const QString& bundle) const;
+    bool makeBundle(const QString& bundle, const Bundle& values, Signer signer = Signer::release) const;
+    bool sign(const QString& bundle, Signer signer = Signer::release) const;
     // The disk image of a signed bundle, made by the release tool.
-    bool makeImage(const QString& bundle, const QString& image) const;
+    bool makeImage(const QString& bundle, const QString& image, Signer signer = Signer::release) const;
     // A disk image of any payload, signed by the release signer.
     bool signPayload(const QByteArray& payload, const QString& image) const;
     // The release an image belongs to: its digest and size.
@@ -90,13 +94,19 @@ public:
     // The folders and files below a folder, without following links.
     static QStringList listing(const QString& folder);
 
+    // `total` bytes of random content in `folders` × `files` files below the bundle's Resources,
+    // for releases of a realistic size.
+    static void writeRandomFiles(const QString& bundle, qint64 total, int folders, int files);
+
     static int run(const QString& program, const QStringList& arguments, int timeout = 60000);
     static void write(const QString& path, const QByteArray& content, int mode = 0644);
 
 private:
+    // The release tool's arguments that name the signer.
+    QStringList identity(Signer signer) const;
+
     QTemporaryDir m_folder;
     QByteArray m_anchors;
-    QStringList m_identity;
 };
 
 }

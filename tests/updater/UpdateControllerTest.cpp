@@ -74,10 +74,8 @@ protected:
         environment.releaseBase = QUrl(QStringLiteral("http://127.0.0.1:9/tessera/"));
         environment.bundle = path(QStringLiteral("Applications/Tessera.app"));
         environment.current = current;
-        environment.openFile = [this](const QString& file) {
-            m_requests.append(QStringLiteral("open ") + file);
-            return true;
-        };
+        environment.openedImages = path(QStringLiteral("runtime"));
+        environment.reveal = [this](const QString& file) { m_requests.append(QStringLiteral("reveal ") + file); };
         environment.relaunch = [this](const QString& application) -> UpdateResult<qint64> {
             m_requests.append(QStringLiteral("relaunch ") + application);
             return UpdateFailure::process(0);

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ReleaseFixture.h"
 #include "Rerun.h"
 
@@ -14,10 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace tessera;
@@ -226,16 +225,11 @@ TEST_F(UpdatePackageTest, AFailedCopyRemovesTheStagingFolder)
     large.extra = [](const QString& bundle) { ReleaseFixture::write(bundle + QStringLiteral("/Contents/Resources/large.bin"), QByteArray(2 << 20, 'L')); };
     const QString source = releaseBundle(QStringLiteral("large"), large);
     // Files may grow to 1 MiB only while the bundle is copied.
-    struct rlimit previous {};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = previous;
-    small.rlim_cur = 1 << 20;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const auto staged = UpdatePackage::stage(source, path(QStringLiteral("images/large.dmg")), UpdateRelease{kNext, std::nullopt, std::nullopt},
-                                             m_target, m_context);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, handler);
+    const auto staged = [&] {
+        const test::FileSizeLimit limit(1 << 20);
+        return UpdatePackage::stage(source, path(QStringLiteral("images/large.dmg")), UpdateRelease{kNext, std::nullopt, std::nullopt},
+                                    m_target, m_context);
+    }();
     ASSERT_FALSE(staged.ok());
     EXPECT_EQ(staged.error(), UpdateFailure::file(EFBIG));
     expectNothingLeft(QStringLiteral("failed copy"));

@@ -655,7 +655,8 @@ TEST_F(StageCases, ControlsTakeTheirClicksAndTheStageKeepsTheRest)
         EXPECT_EQ(stage->scene()->mouseGrabberItem(), nullptr);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, point.toPoint());
     }
-    EXPECT_EQ(host.calls, QStringList{"showSettings"});
+    // The stage's own handling: the tile launches, the empty space dismisses.
+    EXPECT_EQ(host.calls, (QStringList{"showSettings", "launch " + tile->tile().id, "dismiss"}));
     EXPECT_EQ(stage->board()->page(), 3);
 }
 

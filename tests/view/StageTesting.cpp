@@ -3,6 +3,7 @@
 #include "view/Board.h"
 #include "view/TileView.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -89,6 +90,72 @@ QImage StageTest::paint(double ratio)
         stage->scene()->render(&painter, QRectF(QPointF(), QSizeF(stage->size())), stage->scene()->sceneRect());
     }
     return image;
+}
+
+QPointF StageTest::inStage(const Flipped* view, const QPointF& point)
+{
+    QPointF result = point;
+    for (const QGraphicsItem* item = view; item && item->parentItem(); item = item->parentItem()) {
+        if (const auto* flipped = dynamic_cast<const Flipped*>(item))
+            result += flipped->frame().topLeft();
+        else
+            result += item->pos();
+    }
+    return result;
+}
+
+QPointF StageTest::tilePoint(const QString& id) const
+{
+    const Board* board = stage->folderID() ? stage->contents() : stage->board();
+    const TileView* view = board->view(id);
+    EXPECT_NE(view, nullptr) << id.toStdString();
+    return view ? inStage(view, view->iconRect().center()) : QPointF();
+}
+
+void StageTest::clickAt(const QPointF& point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseClick(stage->viewport(), button, modifiers, point.toPoint());
+}
+
+void StageTest::pressAt(const QPointF& point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mousePress(stage->viewport(), button, modifiers, point.toPoint());
+}
+
+void StageTest::releaseAt(const QPointF& point, Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+{
+    QTest::mouseRelease(stage->viewport(), button, modifiers, point.toPoint());
+}
+
+void StageTest::moveTo(const QPointF& point)
+{
+    QTest::mouseMove(stage->viewport(), point.toPoint());
+}
+
+bool StageTest::intercept(int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    const QKeyEvent event(QEvent::ShortcutOverride, key, modifiers, text);
+    return stage->intercept(event);
+}
+
+void StageTest::key(int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(stage.get(), Qt::Key(key), modifiers);
+}
+
+Tile LayoutStageTest::tools(const QList<QString>& children)
+{
+    return Tile{QStringLiteral("group:tools"), QStringLiteral("Tools"), std::nullopt, children};
+}
+
+void LayoutStageTest::startLayout(Language language, GridSize size)
+{
+    const QList<Tile> apps = addApps(90);
+    QList<QList<Tile>> grid{{tools({apps[0].id, apps[1].id, apps[2].id})}, apps.mid(37, 35), apps.mid(72)};
+    grid[0] += apps.mid(3, 34);
+    start(fileWith(grid, language, size));
+    makeStage();
+    stage->show(nullptr);
 }
 
 }

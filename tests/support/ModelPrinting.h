@@ -1,8 +1,8 @@
 #pragma once
 
-// Readable gtest messages for the shell's values.
-#include "shell/HotKeyIssue.h"
-#include "shell/StyledText.h"
+// Readable gtest messages for the hot-key issues and styled texts.
+#include "model/HotKeyIssue.h"
+#include "model/StyledText.h"
 
 #include "support/QtPrinting.h"
 

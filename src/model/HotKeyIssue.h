@@ -2,7 +2,7 @@
 
 #include "model/Language.h"
 #include "model/Shortcut.h"
-#include "shell/StyledText.h"
+#include "model/StyledText.h"
 
 #include <QList>
 #include <QMetaType>

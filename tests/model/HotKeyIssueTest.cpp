@@ -1,6 +1,6 @@
-#include "shell/HotKeyIssue.h"
+#include "model/HotKeyIssue.h"
 
-#include "ShellPrinting.h"
+#include "support/ModelPrinting.h"
 
 #include <QVariant>
 

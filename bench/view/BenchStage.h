@@ -1,0 +1,54 @@
+#pragma once
+
+#include "library/Library.h"
+#include "model/LibraryFile.h"
+#include "platform/ManualClock.h"
+#include "view/Stage.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+class QScreen;
+
+namespace tessera::bench {
+
+// Applications with generated names ("Studio Pro", "Notes Pro", …), one copy each in
+// /Applications; `tiles` receives their tiles in order.
+Catalog namedApplications(int count, QList<Tile>& tiles);
+
+double median(std::vector<double> values);
+double slowest(const std::vector<double>& values);
+
+// Runs the event loop until `done`.
+template <typename Done>
+void spin(Done done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+// A ready library over a catalog holding a library file, and a stage over it on a manual clock,
+// filling a screen of the offscreen platform, presented on it over the blurred photograph, every
+// icon of the catalog in the vault's memory and the first frame painted.
+class BenchStage {
+public:
+    BenchStage(const Catalog& catalog, const LibraryFile& file, QScreen* screen);
+    ~BenchStage();
+
+    // A synchronous repaint of the stage's window.
+    void repaint();
+    // A key typed straight at the stage.
+    void press(Qt::Key key, const QString& text);
+
+    QTemporaryDir folder;
+    ManualClock clock{100.0};
+    std::unique_ptr<Library> library;
+    std::unique_ptr<Stage> stage;
+    QScreen* screen;
+};
+
+}

@@ -1,0 +1,32 @@
+#include "RowBands.h"
+
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tessera::RowBands {
+
+void draw(QPainter& painter, const QPointF& at, const QImage& image)
+{
+    const QRectF whole(at, image.deviceIndependentSize());
+    const QTransform transform = painter.worldTransform();
+    const QRectF onDevice = transform.mapRect(whole);
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double band = kRows / ratio;
+    if (onDevice.height() <= band) {
+        painter.drawImage(at, image);
+        return;
+    }
+    for (double top = std::floor(onDevice.top() * ratio) / ratio; top < onDevice.bottom(); top += band) {
+        painter.save();
+        painter.setWorldTransform(QTransform());
+        painter.setClipRect(QRectF(onDevice.left() - 1, top, onDevice.width() + 2, band), Qt::IntersectClip);
+        painter.setWorldTransform(transform);
+        painter.drawImage(at, image);
+        painter.restore();
+    }
+}
+
+}

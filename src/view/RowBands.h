@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPointF>
+
+class QImage;
+class QPainter;
+
+namespace tessera {
+
+// Qt's raster engine shares the rows of a large image draw among threads; for the pictures of
+// views the wake-ups cost more than the drawing, and on a busy machine the painting thread waits
+// for them. Drawn in bands of device rows, each part stays on the painting thread.
+namespace RowBands {
+
+// Device rows per band: below the engine's threshold for sharing.
+inline constexpr int kRows = 64;
+
+// Draws `image` at its own size with its top left at `at`, under any transform: each band is the
+// whole picture clipped to a band of device rows, so bands meet without seams.
+void draw(QPainter& painter, const QPointF& at, const QImage& image);
+
+}
+
+}
