@@ -155,6 +155,10 @@ public:
     const std::optional<QPointF>& lastMouse() const { return m_lastMouse; }
     int lastPage() const { return m_lastPage; }
     QScreen* screen() const { return m_screen; }
+    // The screen the stage lays itself out for; `prep` applies it.
+    void setScreen(QScreen* screen) { m_screen = screen; }
+    // The view that holds every other, whose opacity the launcher's presentation fades.
+    Flipped* layer() const { return m_root; }
     const std::optional<QString>& folderID() const { return m_folderID; }
     int folderPage() const { return m_folderPage; }
     bool renaming() const { return m_renaming; }
