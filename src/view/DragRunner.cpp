@@ -17,6 +17,11 @@ public:
 
 }
 
+void DragRunner::cancel()
+{
+    QDrag::cancel();
+}
+
 QObject* DragRunner::source(const QDropEvent& event) const
 {
     return event.source();

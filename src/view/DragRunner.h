@@ -17,6 +17,8 @@ public:
     // Runs the drag until it ends and answers the action the target took; IgnoreAction when
     // nobody took it or it was cancelled. The drag is taken over and deleted later.
     virtual Qt::DropAction run(QDrag* drag, Qt::DropActions actions) = 0;
+    // Ends the running drag as if the user cancelled it.
+    virtual void cancel();
     // The object that started the drag an event belongs to; none for another application's.
     virtual QObject* source(const QDropEvent& event) const;
 

@@ -52,6 +52,7 @@ Qt::DropAction PathDrags::run(QDrag* drag, Qt::DropActions actions)
     hotSpot = drag->hotSpot();
     answers.clear();
     m_running = true;
+    m_cancelled = false;
     bool inside = false;
     std::optional<QPointF> last;
     // By index and by copy: a step may add the next ones, for points known only once it ran.
@@ -67,9 +68,13 @@ Qt::DropAction PathDrags::run(QDrag* drag, Qt::DropActions actions)
         last = step.point;
         if (step.then)
             step.then();
+        if (m_cancelled)
+            break;
     }
     Qt::DropAction result = outside;
-    if (end == End::drop && inside && last)
+    if (m_cancelled)
+        result = Qt::IgnoreAction;
+    else if (end == End::drop && inside && last)
         result = sendDrag(target, QEvent::Drop, *last, data, actions);
     else if (inside)
         sendDrag(target, QEvent::DragLeave, {}, data, actions);

@@ -36,6 +36,8 @@ public:
     enum class End { drop, outside };
 
     Qt::DropAction run(QDrag* drag, Qt::DropActions actions) override;
+    // Follows the path no further: the drag ends as cancelled.
+    void cancel() override { m_cancelled = true; }
     QObject* source(const QDropEvent& event) const override;
 
     // Where events go, and what stands for the drag's source while a drag runs.
@@ -58,6 +60,7 @@ public:
 
 private:
     bool m_running = false;
+    bool m_cancelled = false;
 };
 
 // The stage's answer to a drag event sent from outside the stage's own drags.

@@ -487,6 +487,17 @@ TEST_F(StageDrag, ADropOnAnotherApplicationDismissesTheLauncher)
     EXPECT_EQ(taken, Qt::CopyAction);
     EXPECT_EQ(host.calls, QStringList{"dismiss"});
     EXPECT_EQ(grid(), before);
+
+    // A launcher hidden mid-drag ends the drag's loop, and nothing follows.
+    host.calls.clear();
+    stage->show(nullptr);
+    int after = 0;
+    dragTile(id(40), {{cellOnStage(20).center(), [&] { stage->disappear(); }}, {std::nullopt, [&] { ++after; }}},
+             End::outside, Qt::CopyAction);
+    EXPECT_EQ(after, 0);
+    EXPECT_EQ(path.ended, Qt::IgnoreAction);
+    EXPECT_TRUE(host.calls.isEmpty());
+    EXPECT_EQ(grid(), before);
 }
 
 TEST_F(StageDrag, ExternalURLsAreTheApplicationBundlesAmongFileURLs)
