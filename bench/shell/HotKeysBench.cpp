@@ -1,11 +1,9 @@
 // From an XTEST key press to the toggle call: a second X client presses Space while it holds
 // Control and Alt, the server hands the press to the grab on the root window, Qt's xcb platform
 // passes it to the hot keys' event filter, and the toggle runs queued on the main thread.
-// The program starts its own Xvfb; each repetition times one press, and the median over 50 is
-// the figure to read. Goal: under 2 ms.
+// The program starts its own Xvfb (Main.cpp); each repetition times one press, and the median
+// over 50 is the figure to read. Goal: under 2 ms.
 #include "shell/Triggers.h"
-
-#include "support/XvfbServer.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
@@ -120,21 +118,4 @@ BENCHMARK(BM_KeyPressToToggle)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 
-}
-
-int main(int argc, char** argv)
-{
-    std::string error;
-    const auto server = test::XvfbServer::start(&error);
-    if (!server) {
-        std::fprintf(stderr, "No X server: %s\n", error.c_str());
-        return 1;
-    }
-    setenv("DISPLAY", server->display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QGuiApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
 }

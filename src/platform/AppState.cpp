@@ -114,18 +114,7 @@ public:
             if (!isMarked(*widget))
                 continue;
             setMarked(*widget, false);
-            // The widget passes its attribute on to its window only when it makes the window,
-            // so a window made already is told directly.
-            const bool quiet = widget->testAttribute(Qt::WA_ShowWithoutActivating);
-            widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
-            QWindow* window = widget->windowHandle();
-            const QVariant windowQuiet = window ? window->property(kShowWithoutActivating) : QVariant();
-            if (window)
-                window->setProperty(kShowWithoutActivating, true);
-            widget->show();
-            widget->setAttribute(Qt::WA_ShowWithoutActivating, quiet);
-            if (window)
-                window->setProperty(kShowWithoutActivating, windowQuiet);
+            AppState::showWithoutActivating(*widget);
         }
         for (QWindow* window : bareWindows()) {
             if (!isMarked(*window))
@@ -228,6 +217,22 @@ AppState& AppState::system()
     // Stateless: what `hide()` hid is marked on the windows themselves.
     static ApplicationState state;
     return state;
+}
+
+void AppState::showWithoutActivating(QWidget& widget)
+{
+    // The widget passes its attribute on to its window only when it makes the window, so a
+    // window made already is told directly.
+    const bool quiet = widget.testAttribute(Qt::WA_ShowWithoutActivating);
+    widget.setAttribute(Qt::WA_ShowWithoutActivating, true);
+    QWindow* window = widget.windowHandle();
+    const QVariant windowQuiet = window ? window->property(kShowWithoutActivating) : QVariant();
+    if (window)
+        window->setProperty(kShowWithoutActivating, true);
+    widget.show();
+    widget.setAttribute(Qt::WA_ShowWithoutActivating, quiet);
+    if (window)
+        window->setProperty(kShowWithoutActivating, windowQuiet);
 }
 
 std::optional<quint32> AppState::startupTime(QByteArrayView startupId)

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QObject;
+class QWidget;
 class QWindow;
 
 namespace tessera {
@@ -47,6 +48,9 @@ public:
 
     // The running application, asked anew at every call.
     static AppState& system();
+
+    // Shows a widget's window without making it the active one.
+    static void showWithoutActivating(QWidget& widget);
 
     // The X server time that ends a start-up id ("..._TIME<time>"); nothing when it has none.
     [[nodiscard]] static std::optional<quint32> startupTime(QByteArrayView startupId);

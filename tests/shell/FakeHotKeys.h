@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -23,6 +24,8 @@ public:
     QStringList calls;
     // Receives every call too, and outlives the fake.
     std::shared_ptr<QStringList> mirror;
+    // Hears of every call as it happens.
+    std::function<void(const QString& call)> observer;
     // Times of the registration calls, when a clock is given.
     QList<double> registrationTimes;
     const Clock* clock = nullptr;
@@ -90,6 +93,8 @@ private:
         calls << call;
         if (mirror)
             *mirror << call;
+        if (observer)
+            observer(call);
     }
 
     QMap<HotKeyRef, quint32> m_ids;

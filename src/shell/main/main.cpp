@@ -1,11 +1,69 @@
+// Tessera's entry point: it settles whether this start serves or hands over to a launcher that
+// runs already, then builds the application and its controller and runs the event loop.
+#include "platform/Bundle.h"
 #include "platform/DesktopIdentity.h"
+#include "platform/Instance.h"
+#include "platform/LaunchContext.h"
+#include "platform/TerminationSignals.h"
+#include "shell/FrameReport.h"
+#include "shell/Launcher.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QStandardPaths>
+
+#include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    using namespace tessera;
+
+    // Before anything else opens a descriptor.
+    FrameReport frames = FrameReport::fromEnvironment();
+
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    LaunchContext launch = LaunchContext::parse(arguments, QDir::currentPath());
+    // The folder is made by the library's first save, not here.
+    const QString storage
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tessera");
+
+    // One launcher per library: a second start hands its request over, before it opens the display.
+    Instance::Request request;
+    if (!launch.paths.isEmpty()) {
+        request.kind = Instance::Request::Kind::open;
+        request.paths = launch.paths;
+    }
+    request.startupId = qgetenv("DESKTOP_STARTUP_ID");
+    const Instance instance = Instance::start(storage, request);
+    if (instance.role() == Instance::Role::forwarded)
+        return 0;
+    if (instance.role() == Instance::Role::unanswered) {
+        std::fputs("Tessera: another Tessera holds this library and does not answer.\n", stderr);
+        return 1;
+    }
+
     // Before any window, so that docks and panels match our windows with the desktop entry.
-    tessera::DesktopIdentity::apply();
+    DesktopIdentity::apply();
     QApplication application(argc, argv);
-    return 0;
+    const Bundle& bundle = Bundle::main();
+    application.setApplicationDisplayName(
+        bundle.infoString(QStringLiteral("CFBundleDisplayName")).value_or(application.applicationName()));
+    application.setApplicationVersion(bundle.infoString(QStringLiteral("CFBundleShortVersionString")).value_or(QString()));
+    if (const std::optional<QString> icon = bundle.resourcePath(u"Tessera.png"))
+        application.setWindowIcon(QIcon(*icon));
+    // Closing the settings window never ends the launcher.
+    application.setQuitOnLastWindowClosed(false);
+
+    // A logout, a kill or a closed terminal ends the program the way a quit does.
+    const TerminationSignals termination([](int) { QCoreApplication::quit(); });
+
+    Launcher::Services services = Launcher::Services::running(storage, std::move(launch));
+    services.frames = std::move(frames);
+    Launcher launcher(std::move(services));
+    launcher.willFinishLaunching();
+    launcher.didFinishLaunching();
+    return application.exec();
 }

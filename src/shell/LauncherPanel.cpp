@@ -1,0 +1,135 @@
+#include "LauncherPanel.h"
+
+#include "platform/AppState.h"
+#include "shell/FrameReport.h"
+#include "view/Stage.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace tessera {
+
+LauncherPanel::LauncherPanel(Stage& stage, const FrameReport& frames)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_stage(stage)
+    , m_frames(frames)
+{
+    setWindowTitle(QLatin1String(kTitle));
+    setAttribute(Qt::WA_NoSystemBackground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(&m_stage);
+    setFocusProxy(&m_stage);
+    // Made now, so that the first presentation only maps it.
+    create();
+    if (m_frames.enabled()) {
+        m_stage.viewport()->installEventFilter(this);
+        windowHandle()->installEventFilter(this);
+    }
+}
+
+LauncherPanel::~LauncherPanel()
+{
+    // The stage belongs to the application controller, not to the panel's widget tree.
+    if (layout())
+        layout()->removeWidget(&m_stage);
+    m_stage.setParent(nullptr);
+}
+
+void LauncherPanel::cover(QScreen* screen, const QRect& frame)
+{
+    if (QWindow* window = windowHandle(); window && screen && window->screen() != screen)
+        window->setScreen(screen);
+    setGeometry(frame);
+}
+
+void LauncherPanel::setIgnoresMouse(bool ignores)
+{
+    m_ignoresMouse = ignores;
+    applyInputFlag();
+}
+
+void LauncherPanel::applyInputFlag()
+{
+    // On the window itself: changing a widget's window flags would hide and remake its window.
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, m_ignoresMouse);
+}
+
+void LauncherPanel::orderFront(Activation activation)
+{
+    QWindow* window = windowHandle();
+    if (!window) {
+        create();
+        window = windowHandle();
+    }
+    applyInputFlag();
+    if (!isVisible()) {
+        m_window.prepare(*window);
+        if (activation == Activation::none)
+            AppState::showWithoutActivating(*this);
+        else
+            show();
+    }
+    raise();
+}
+
+void LauncherPanel::orderOut()
+{
+    hide();
+}
+
+void LauncherPanel::reportNextFrame()
+{
+    if (m_frames.enabled())
+        m_report = Report::waiting;
+}
+
+void LauncherPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        m_stage.escapeStep();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LauncherPanel::closeEvent(QCloseEvent* event)
+{
+    // The application closes its windows when it quits; only a request from the window system
+    // is the user's.
+    if (!event->spontaneous()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    m_stage.escapeStep();
+}
+
+bool LauncherPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_report == Report::none)
+        return false;
+    if (watched == m_stage.viewport()) {
+        if (event->type() == QEvent::Paint)
+            m_report = Report::painted;
+        return false;
+    }
+    const bool drawing = event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest;
+    if (watched != windowHandle() || !drawing)
+        return false;
+    // The window paints its widgets and hands the picture to the window system while it handles
+    // the event, so the time is taken once it has.
+    watched->event(event);
+    if (m_report == Report::painted) {
+        m_report = Report::none;
+        m_frames.report();
+    }
+    return true;
+}
+
+}

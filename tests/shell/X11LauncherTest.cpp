@@ -1,0 +1,158 @@
+// The built Tessera on a private X server of 1920 × 1080 under openbox, used with the keyboard as
+// a person would: the first show, the hot key both ways, typing, Escape, and a start in the
+// background. Pictures go to the test output folder ("shell/").
+#include "EventLoop.h"
+#include "TesseraProcess.h"
+
+#include "samples/SampleApps.h"
+#include "support/ActiveWindow.h"
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace tessera;
+using tessera::test::TesseraProcess;
+
+namespace {
+
+constexpr int kSamples = 60;
+const QString kHotKey = QStringLiteral("ctrl+alt+space");
+
+// The panel's window while it is mapped; 0 while it is not.
+quint64 shownPanel()
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Tessera$"});
+    if (!search.waitForFinished(5000) || search.exitCode() != 0)
+        return 0;
+    return search.readAllStandardOutput().split('\n').value(0).trimmed().toULongLong();
+}
+
+QImage grab()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+// The screen once two looks a moment apart agree: the animations are over.
+QImage screenshot(const QString& name)
+{
+    QImage shot = grab();
+    test::waitUntil(
+        [&] {
+            test::spin(100);
+            QImage again = grab();
+            const bool same = again == shot;
+            shot = std::move(again);
+            return same;
+        },
+        10000);
+    const QString folder = test::outputFolder() + QStringLiteral("/shell");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + u'/' + name));
+    return shot;
+}
+
+// The screen no longer shows the bare root window: the backdrop reaches the corners.
+bool covered(const QImage& shot)
+{
+    return shot.size() == QSize(1920, 1080) && shot.pixelColor(2, 1077) != QColor(Qt::black)
+        && shot.pixelColor(1917, 2) != QColor(Qt::black);
+}
+
+class X11Launcher : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+        ASSERT_TRUE(m_folder.isValid());
+        TesseraProcess::prepareHome(home());
+        ASSERT_TRUE(samples::writeSamples(home() + QStringLiteral("/Applications"), kSamples));
+    }
+
+    QString home() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+TEST_F(X11Launcher, ShowsAtStartAndFollowsTheHotKeyAndTheKeyboard)
+{
+    TesseraProcess tessera(home(), {}, TesseraProcess::Display::x11);
+    ASSERT_TRUE(tessera.nextFrame()) << tessera.output().toStdString();
+    ASSERT_TRUE(test::waitUntil([] { return shownPanel() != 0; }, 10000));
+    const quint64 panel = shownPanel();
+    EXPECT_TRUE(test::waitUntil([&] { return test::activeWindow() == panel; }, 10000));
+    QImage shot;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            shot = grab();
+            return covered(shot);
+        },
+        10000));
+    screenshot(QStringLiteral("launcher-x11-first-show.png"));
+
+    // The hot key hides it, and brings it back with the keyboard's focus.
+    test::xdotool({"key", kHotKey});
+    ASSERT_TRUE(test::waitUntil([] { return shownPanel() == 0; }, 10000));
+    EXPECT_FALSE(covered(grab()));
+    test::xdotool({"key", kHotKey});
+    ASSERT_TRUE(tessera.nextFrame());
+    ASSERT_TRUE(test::waitUntil([] { return shownPanel() != 0; }, 10000));
+    EXPECT_TRUE(test::waitUntil([&] { return test::activeWindow() == shownPanel(); }, 10000));
+
+    // Typing lands in the search field. Escape, and the window manager's close (openbox's
+    // Alt-F4), first clear it, showing the page again; a second Escape hides the launcher.
+    const QImage page = screenshot(QStringLiteral("launcher-x11-hot-key.png"));
+    test::xdotool({"type", "--delay", "30", "no"});
+    EXPECT_TRUE(test::waitUntil([&] { return grab() != page; }, 10000));
+    screenshot(QStringLiteral("launcher-x11-search.png"));
+    test::xdotool({"key", "Escape"});
+    EXPECT_TRUE(test::waitUntil([&] { return grab() == page; }, 10000));
+    EXPECT_NE(shownPanel(), 0u);
+    test::xdotool({"type", "--delay", "30", "no"});
+    EXPECT_TRUE(test::waitUntil([&] { return grab() != page; }, 10000));
+    test::xdotool({"key", "alt+F4"});
+    EXPECT_TRUE(test::waitUntil([&] { return grab() == page; }, 10000));
+    EXPECT_NE(shownPanel(), 0u);
+    test::xdotool({"key", "Escape"});
+    EXPECT_TRUE(test::waitUntil([] { return shownPanel() == 0; }, 10000));
+
+    tessera.signal(SIGTERM);
+    ASSERT_TRUE(tessera.waitForExit());
+    EXPECT_EQ(tessera.exitCode(), 0) << tessera.output().toStdString();
+}
+
+TEST_F(X11Launcher, InTheBackgroundShowsNothingUntilTheHotKey)
+{
+    TesseraProcess tessera(home(), {"--background"}, TesseraProcess::Display::x11);
+    ASSERT_TRUE(tessera.started());
+    // The first scan's layout is saved once the library is ready, the hot key long installed.
+    const QString library = home() + QStringLiteral("/.local/share/Tessera/Library.json");
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(library); }, 20000)) << tessera.output().toStdString();
+    EXPECT_EQ(shownPanel(), 0u);
+    EXPECT_FALSE(tessera.frameWaiting());
+    EXPECT_FALSE(covered(grab()));
+
+    test::xdotool({"key", kHotKey});
+    ASSERT_TRUE(tessera.nextFrame());
+    ASSERT_TRUE(test::waitUntil([] { return shownPanel() != 0; }, 10000));
+    EXPECT_TRUE(test::waitUntil([] { return covered(grab()); }, 10000));
+    screenshot(QStringLiteral("launcher-x11-background-hot-key.png"));
+
+    tessera.signal(SIGTERM);
+    ASSERT_TRUE(tessera.waitForExit());
+    EXPECT_EQ(tessera.exitCode(), 0);
+}
+
+}
