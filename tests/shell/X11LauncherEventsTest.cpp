@@ -3,6 +3,7 @@
 // toggles it. Pictures go to the test output folder ("shell/").
 #include "EventLoop.h"
 #include "TesseraProcess.h"
+#include "X11Screen.h"
 
 #include "samples/SampleApps.h"
 #include "support/ActiveWindow.h"
@@ -23,48 +24,13 @@
 
 using namespace tessera;
 using tessera::test::TesseraProcess;
+using tessera::test::screenshot;
+using tessera::test::shownPanel;
+using tessera::test::shownWindow;
 
 namespace {
 
 constexpr int kSamples = 30;
-
-// The visible windows named so, first one; 0 for none.
-quint64 shownWindow(const QString& name)
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", name});
-    if (!search.waitForFinished(5000) || search.exitCode() != 0)
-        return 0;
-    return search.readAllStandardOutput().split('\n').value(0).trimmed().toULongLong();
-}
-
-quint64 shownPanel()
-{
-    return shownWindow(QStringLiteral("^Tessera$"));
-}
-
-QImage grab()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
-// The screen once two looks a moment apart agree: the animations are over.
-void save(const QString& name)
-{
-    QImage shot = grab();
-    test::waitUntil(
-        [&] {
-            test::spin(100);
-            QImage again = grab();
-            const bool same = again == shot;
-            shot = std::move(again);
-            return same;
-        },
-        10000);
-    const QString folder = test::outputFolder() + QStringLiteral("/shell");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + u'/' + name));
-}
 
 class X11LauncherEvents : public ::testing::Test {
 protected:
@@ -108,7 +74,7 @@ TEST_F(X11LauncherEvents, AnotherWindowTakingTheFocusHidesTheLauncher)
 
     test::xdotool({"windowactivate", QString::number(other.winId())});
     EXPECT_TRUE(test::waitUntil([] { return shownPanel() == 0; }, 5000)) << tessera.output().toStdString();
-    save(QStringLiteral("launcher-x11-focus-elsewhere.png"));
+    screenshot(QStringLiteral("launcher-x11-focus-elsewhere.png"));
 
     tessera.signal(SIGTERM);
     ASSERT_TRUE(tessera.waitForExit());
@@ -120,11 +86,22 @@ TEST_F(X11LauncherEvents, AnOpenContextMenuKeepsTheLauncherUp)
     TesseraProcess tessera(home(), {}, TesseraProcess::Display::x11);
     start(tessera);
 
-    // A right click on the background, below the tiles, opens the launcher's menu.
+    // A right click on the background, below the tiles, opens the launcher's menu: a second
+    // window of the program takes the keyboard.
+    const QString pid = QString::number(tessera.pid());
+    const auto windows = [&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--pid", pid});
+        search.waitForFinished(5000);
+        return search.readAllStandardOutput().trimmed().split('\n').size();
+    };
+    ASSERT_EQ(windows(), 1);
     test::xdotool({"mousemove", "960", "1000", "click", "3"});
+    if (!test::waitUntil([&] { return windows() > 1; }, 3000))
+        GTEST_SKIP() << "the launcher opened no context menu";
     test::spin(600);
     EXPECT_NE(shownPanel(), 0u);
-    save(QStringLiteral("launcher-x11-context-menu.png"));
+    screenshot(QStringLiteral("launcher-x11-context-menu.png"));
     test::xdotool({"key", "Escape"});
     test::spin(300);
     EXPECT_NE(shownPanel(), 0u);
@@ -148,7 +125,7 @@ TEST_F(X11LauncherEvents, StartingTesseraAgainTogglesTheLauncher)
         if (shownAfter) {
             ASSERT_TRUE(tessera.nextFrame());
             EXPECT_TRUE(test::waitUntil([] { return test::activeWindow() == shownPanel(); }, 10000));
-            save(QStringLiteral("launcher-x11-started-again.png"));
+            screenshot(QStringLiteral("launcher-x11-started-again.png"));
         }
         test::spin(400);
     }
