@@ -481,7 +481,13 @@ void TileView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         m_picture.setDevicePixelRatio(ratio);
         m_picture.fill(Qt::transparent);
         QPainter onPicture(&m_picture);
-        draw(onPicture);
+        // Drawn band by band for the reason the picture is copied so: every fill stays on this thread.
+        for (int top = 0; top < pixels.height(); top += kBandRows) {
+            onPicture.save();
+            onPicture.setClipRect(QRectF(0, top / ratio, box.width(), kBandRows / ratio));
+            draw(onPicture);
+            onPicture.restore();
+        }
         m_pictureValid = true;
     }
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
