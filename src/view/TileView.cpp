@@ -481,13 +481,8 @@ void TileView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         m_picture.setDevicePixelRatio(ratio);
         m_picture.fill(Qt::transparent);
         QPainter onPicture(&m_picture);
-        // Drawn band by band for the reason the picture is copied so: every fill stays on this thread.
-        for (int top = 0; top < pixels.height(); top += kBandRows) {
-            onPicture.save();
-            onPicture.setClipRect(QRectF(0, top / ratio, box.width(), kBandRows / ratio));
-            draw(onPicture);
-            onPicture.restore();
-        }
+        // Band by band for the reason the picture is copied so: every fill stays on this thread.
+        RowBands::paint(onPicture, QRectF(QPointF(), box.size()), [&] { draw(onPicture); });
         m_pictureValid = true;
     }
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
