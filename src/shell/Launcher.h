@@ -3,7 +3,10 @@
 #include "library/Library.h"
 #include "platform/LaunchContext.h"
 #include "platform/Workspace.h"
+#include "shell/DockMenu.h"
 #include "shell/FrameReport.h"
+#include "shell/MainMenu.h"
+#include "shell/StatusItemHost.h"
 #include "shell/Triggers.h"
 #include "updater/UpdateEnvironment.h"
 #include "updater/UpdateHost.h"
@@ -61,6 +64,8 @@ public:
         std::unique_ptr<Workspace> workspace;
         UpdateEnvironment updates;
         FrameReport frames;
+        // The desktop's status area: the system tray when empty.
+        std::unique_ptr<StatusItemHost> statusItems;
 
         // The running program's, for the library in `storage` and this start.
         static Services running(const QString& storage, LaunchContext launch);
@@ -146,6 +151,16 @@ public:
     void editAlias(const Tile& tile) override;
     std::unique_ptr<QMenu> menu(const std::optional<Tile>& tile, Stage& stage) override;
 
+    // Menus and the status item (LauncherMenus.cpp). The status item's menu, built anew on each
+    // request: the launcher, the applications, the settings, about and the update check.
+    std::unique_ptr<QMenu> dockMenu();
+    // A left click on the status item: the launcher hides or shows, not while a dialog is up.
+    void statusAction();
+    // The main menu as last built; nothing before the start.
+    MainMenu* mainMenu() const { return m_mainMenu.get(); }
+    // There while the "menuBar" preference is on.
+    bool hasStatusItem() const { return m_status != nullptr; }
+
     // UpdateHost
     void setDialog(bool raised) override;
     void dismiss(UpdateHost::Dismissal dismissal) override;
@@ -165,6 +180,10 @@ private:
     void preferencesChanged(const Preferences& previous);
     void finishDismissal(qint64 token);
     void focusSearch();
+
+    // Menus and the status item (LauncherMenus.cpp).
+    DockMenu::Commands dockCommands();
+    void fillStatusMenu();
 
     Services m_services;
     Clock& m_clock;
@@ -188,6 +207,11 @@ private:
     double m_activationTime = 0;
     bool m_wantVisible = false;
     Clock::Timer m_finish;
+
+    // Menus and the status item: the menu outlives the item that shows it.
+    std::unique_ptr<MainMenu> m_mainMenu;
+    std::unique_ptr<QMenu> m_statusMenu;
+    std::unique_ptr<StatusItem> m_status;
 };
 
 }
