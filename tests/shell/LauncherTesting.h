@@ -94,6 +94,8 @@ protected:
     std::shared_ptr<FakeStatusItems::Shown> statusItems = std::make_shared<FakeStatusItems::Shown>();
     // A descriptor the next launcher reports its frames on.
     int frameDescriptor = -1;
+    // Changes the services of the next launcher just before it is made.
+    std::function<void(Launcher::Services& services)> adjustServices;
     std::unique_ptr<RecordingLauncher> launcher;
 
 private:
