@@ -118,6 +118,9 @@ Stage::Stage(Library& library, Setup setup, QWidget* parent)
     setMouseTracking(true);
     setAcceptDrops(true);
     setBackgroundBrush(Qt::black);
+    // The background brush fills whatever the scene exposes; the viewport's own fill of the whole
+    // screen under it, every frame, would only be painted over.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setPalette(darkPalette(palette()));
     // Views move and animate all the time; an index would be rebuilt on every frame.
     m_scene.setItemIndexMethod(QGraphicsScene::NoIndex);
