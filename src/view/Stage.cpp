@@ -21,6 +21,8 @@
 
 #include <QDateTime>
 #include <QGraphicsProxyWidget>
+#include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QThread>
 
@@ -562,6 +564,22 @@ void Stage::resizeEvent(QResizeEvent* event)
     const QRectF bounds(QPointF(), viewport()->size());
     m_scene.setSceneRect(bounds);
     m_root->setFrame(bounds);
+}
+
+void Stage::drawBackground(QPainter* painter, const QRectF& rect)
+{
+    // The backdrop is opaque: the black shows only past its edges, in whole pixels, instead of
+    // filling the whole screen under it every frame.
+    QRegion exposed(rect.toAlignedRect());
+    if (m_backdrop->isVisible() && m_backdrop->effectiveOpacity() >= 1.0
+        && m_backdrop->sceneTransform().type() <= QTransform::TxTranslate) {
+        const QRectF covered = m_backdrop->mapRectToScene(m_backdrop->layerFrame());
+        const QPoint topLeft(int(std::ceil(covered.left())), int(std::ceil(covered.top())));
+        const QPoint bottomRight(int(std::floor(covered.right())), int(std::floor(covered.bottom())));
+        exposed -= QRect(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
+    }
+    for (const QRect& part : exposed)
+        painter->fillRect(part, backgroundBrush());
 }
 
 }
