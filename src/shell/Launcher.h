@@ -1,7 +1,9 @@
 #pragma once
 
 #include "library/Library.h"
+#include "platform/Instance.h"
 #include "platform/LaunchContext.h"
+#include "platform/SystemEvents.h"
 #include "platform/Workspace.h"
 #include "shell/FrameReport.h"
 #include "shell/Triggers.h"
@@ -19,6 +21,7 @@
 
 class QScreen;
 class QWidget;
+class QWindow;
 
 namespace tessera {
 
@@ -61,6 +64,8 @@ public:
         std::unique_ptr<Workspace> workspace;
         UpdateEnvironment updates;
         FrameReport frames;
+        // Where wake, sleep, locks, mounts and theme changes come from; the user's buses when empty.
+        std::optional<SystemEvents::Sources> events;
 
         // The running program's, for the library in `storage` and this start.
         static Services running(const QString& storage, LaunchContext launch);
@@ -137,6 +142,28 @@ public:
     // The clock's time at the last presentation.
     double activationTime() const { return m_activationTime; }
 
+    // Starting Tessera again, files handed to it, the desktop's events and the pinch
+    // (LauncherEvents.cpp).
+    static constexpr double kReopenGuard = 0.35;
+    static constexpr double kResignCheckDelay = 0.1;
+    static constexpr double kPinchStart = 0.02;
+    static constexpr double kPinchZoom = 0.13;
+    static constexpr double kPinchSettle = 0.13;
+    // Toggles the launcher, except before the first scan (the launcher shows once it is ready),
+    // right after the first show and while a dialog or modal window is up.
+    void reopen();
+    // The files become sources, and a hidden launcher shows.
+    void open(const QList<QUrl>& urls);
+    // A later start's request, with its start-up id for the window manager's activation.
+    void requested(const Instance::Request& request);
+    void didWake();
+    // The screens slept, or the user's session was locked or left: the launcher goes at once.
+    void resignSession();
+    void volumeChanged();
+    void themeChanged();
+    // The pinch hand-off: the panel's opacity and zoom follow the fingers.
+    void gestured(const PinchEvent& event);
+
     // LauncherActions
     QObject* hostObject() override { return this; }
     void launch(const AppEntry& entry, const std::optional<AppCopy>& copy) override;
@@ -165,6 +192,13 @@ private:
     void preferencesChanged(const Preferences& previous);
     void finishDismissal(qint64 token);
     void focusSearch();
+    // LauncherEvents.cpp
+    void subscribe();
+    std::optional<quint32> userTime() const;
+    void focusChanged(QWindow* focus);
+    void resignCheck();
+    void followPinch(double alpha);
+    void settlePinch();
 
     Services m_services;
     Clock& m_clock;
@@ -188,6 +222,12 @@ private:
     double m_activationTime = 0;
     bool m_wantVisible = false;
     Clock::Timer m_finish;
+    // LauncherEvents.cpp
+    std::unique_ptr<SystemEvents> m_events;
+    bool m_panelKey = false;
+    Clock::Timer m_resignCheck;
+    // The X server time of the start whose request is being handled.
+    std::optional<quint32> m_requestTime;
 };
 
 }

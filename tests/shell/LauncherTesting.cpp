@@ -89,6 +89,14 @@ void LauncherTest::create(const QStringList& arguments)
     services.updates.quit = [] {};
     if (frameDescriptor >= 0)
         services.frames = FrameReport(FileDescriptor(::dup(frameDescriptor)));
+    // No bus and no mount table: the desktop's events come only when a test sends them.
+    SystemEvents::Sources events;
+    events.session = QDBusConnection(QStringLiteral("none"));
+    events.system = QDBusConnection(QStringLiteral("none"));
+    events.mountTable = QString();
+    services.events = events;
+    if (adjustServices)
+        adjustServices(services);
 
     launcher = std::make_unique<RecordingLauncher>(std::move(services));
 }

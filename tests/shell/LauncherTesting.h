@@ -79,6 +79,8 @@ protected:
     FakeHotKeys* hotKeys = nullptr;
     // A descriptor the next launcher reports its frames on.
     int frameDescriptor = -1;
+    // Changes the services of the next launcher just before it is made.
+    std::function<void(Launcher::Services& services)> adjustServices;
     std::unique_ptr<RecordingLauncher> launcher;
 
 private:
