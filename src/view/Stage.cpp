@@ -389,6 +389,8 @@ void Stage::disappear()
     if (m_drag) {
         m_drag->timer.cancel();
         m_drag.reset();
+        // The drag's loop ends too; its answer then finds no drag.
+        m_setup.drags->cancel();
     }
     setEditing(false);
     m_touch.reset();
