@@ -100,8 +100,12 @@ Stage& Launcher::stage()
 
 LauncherPanel& Launcher::panel()
 {
-    if (!m_panel)
+    if (!m_panel) {
         m_panel = std::make_unique<LauncherPanel>(stage(), m_services.frames);
+        // The main menu's shortcuts work here too, after the view's own keys.
+        if (m_mainMenu)
+            m_mainMenu->attach(*m_panel);
+    }
     return *m_panel;
 }
 
@@ -409,11 +413,6 @@ void Launcher::confirmRemoval(const Tile&) {}
 
 void Launcher::editAlias(const Tile&) {}
 
-std::unique_ptr<QMenu> Launcher::menu(const std::optional<Tile>&, Stage&)
-{
-    return std::make_unique<QMenu>();
-}
-
 void Launcher::setDialog(bool raised)
 {
     stage().setDialog(raised);
@@ -438,9 +437,5 @@ void Launcher::activate()
 {
     m_application.activate();
 }
-
-void Launcher::installMainMenu() {}
-
-void Launcher::refreshStatus() {}
 
 }

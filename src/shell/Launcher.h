@@ -5,7 +5,10 @@
 #include "platform/LaunchContext.h"
 #include "platform/SystemEvents.h"
 #include "platform/Workspace.h"
+#include "shell/DockMenu.h"
 #include "shell/FrameReport.h"
+#include "shell/MainMenu.h"
+#include "shell/StatusItemHost.h"
 #include "shell/Triggers.h"
 #include "updater/UpdateEnvironment.h"
 #include "updater/UpdateHost.h"
@@ -66,6 +69,8 @@ public:
         FrameReport frames;
         // Where wake, sleep, locks, mounts and theme changes come from; the user's buses when empty.
         std::optional<SystemEvents::Sources> events;
+        // The desktop's status area: the system tray when empty.
+        std::unique_ptr<StatusItemHost> statusItems;
 
         // The running program's, for the library in `storage` and this start.
         static Services running(const QString& storage, LaunchContext launch);
@@ -173,6 +178,16 @@ public:
     void editAlias(const Tile& tile) override;
     std::unique_ptr<QMenu> menu(const std::optional<Tile>& tile, Stage& stage) override;
 
+    // Menus and the status item (LauncherMenus.cpp). The status item's menu, built anew on each
+    // request: the launcher, the applications, the settings, about and the update check.
+    std::unique_ptr<QMenu> dockMenu();
+    // A left click on the status item: the launcher hides or shows, not while a dialog is up.
+    void statusAction();
+    // The main menu as last built; nothing before the start.
+    MainMenu* mainMenu() const { return m_mainMenu.get(); }
+    // There while the "menuBar" preference is on.
+    bool hasStatusItem() const { return m_status != nullptr; }
+
     // UpdateHost
     void setDialog(bool raised) override;
     void dismiss(UpdateHost::Dismissal dismissal) override;
@@ -199,6 +214,10 @@ private:
     void resignCheck();
     void followPinch(double alpha);
     void settlePinch();
+
+    // Menus and the status item (LauncherMenus.cpp).
+    DockMenu::Commands dockCommands();
+    void fillStatusMenu();
 
     Services m_services;
     Clock& m_clock;
@@ -228,6 +247,11 @@ private:
     Clock::Timer m_resignCheck;
     // The X server time of the start whose request is being handled.
     std::optional<quint32> m_requestTime;
+
+    // Menus and the status item: the menu outlives the item that shows it.
+    std::unique_ptr<MainMenu> m_mainMenu;
+    std::unique_ptr<QMenu> m_statusMenu;
+    std::unique_ptr<StatusItem> m_status;
 };
 
 }
