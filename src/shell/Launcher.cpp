@@ -388,19 +388,6 @@ bool Launcher::editingLayout() const
     return m_stage->drag() || m_stage->renaming() || m_stage->dialog() || m_stage->hasMenu();
 }
 
-void Launcher::launch(const AppEntry&, const std::optional<AppCopy>&)
-{
-    // Opening applications comes with the launching dialogs.
-}
-
-void Launcher::showInFinder(const AppEntry&) {}
-
-void Launcher::showSettings() {}
-
-void Launcher::confirmRemoval(const Tile&) {}
-
-void Launcher::editAlias(const Tile&) {}
-
 std::unique_ptr<QMenu> Launcher::menu(const std::optional<Tile>&, Stage&)
 {
     return std::make_unique<QMenu>();

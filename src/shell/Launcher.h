@@ -1,9 +1,12 @@
 #pragma once
 
 #include "library/Library.h"
+#include "platform/InputTime.h"
 #include "platform/LaunchContext.h"
 #include "platform/Workspace.h"
+#include "shell/DialogRunner.h"
 #include "shell/FrameReport.h"
+#include "shell/SettingsWindow.h"
 #include "shell/Triggers.h"
 #include "updater/UpdateEnvironment.h"
 #include "updater/UpdateHost.h"
@@ -61,6 +64,8 @@ public:
         std::unique_ptr<Workspace> workspace;
         UpdateEnvironment updates;
         FrameReport frames;
+        // The dialogs above the launcher: real alerts when empty.
+        DialogRunner* dialogs = nullptr;
 
         // The running program's, for the library in `storage` and this start.
         static Services running(const QString& storage, LaunchContext launch);
@@ -146,6 +151,12 @@ public:
     void editAlias(const Tile& tile) override;
     std::unique_ptr<QMenu> menu(const std::optional<Tile>& tile, Stage& stage) override;
 
+    // Launching and dialogs (LauncherLaunching.cpp). Asks, then moves the application to the
+    // Trash; for the removal dialog and the tile menu.
+    void trash(const QString& id);
+    // The settings window once it was first shown; nothing before.
+    SettingsWindow* settingsWindow() const { return m_settings.get(); }
+
     // UpdateHost
     void setDialog(bool raised) override;
     void dismiss(UpdateHost::Dismissal dismissal) override;
@@ -166,6 +177,17 @@ private:
     void finishDismissal(qint64 token);
     void focusSearch();
 
+    // Launching and dialogs (LauncherLaunching.cpp).
+    Workspace& workspace();
+    // The copy still holds the application `id`, read again from its files.
+    bool holdsApplication(const AppCopy& copy, const QString& id) const;
+    void opened(const AppEntry& entry, const std::optional<AppCopy>& copy, const std::optional<QString>& failure);
+    // The alert of one application, with its icon.
+    Alert::Content applicationAlert(const AppEntry& entry);
+    // Runs the alert above the launcher with the view's dialog flag up, and gives the launcher
+    // the keyboard back afterwards.
+    DialogRunner::Answer modal(Alert::Content content);
+
     Services m_services;
     Clock& m_clock;
     Screens& m_screens;
@@ -179,6 +201,9 @@ private:
     std::unique_ptr<Stage> m_stage;
     std::unique_ptr<LauncherPanel> m_panel;
     QPointer<QWidget> m_settingsWindow;
+    // Launching and dialogs: the window is made on first use; `m_settingsWindow` points to it.
+    std::unique_ptr<SettingsWindow> m_settings;
+    InputTime m_inputTime;
 
     bool m_visible = false;
     bool m_startup = true;

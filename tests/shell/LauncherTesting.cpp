@@ -90,6 +90,8 @@ void LauncherTest::create(const QStringList& arguments)
     if (frameDescriptor >= 0)
         services.frames = FrameReport(FileDescriptor(::dup(frameDescriptor)));
 
+    if (adjustServices)
+        adjustServices(services);
     launcher = std::make_unique<RecordingLauncher>(std::move(services));
 }
 

@@ -79,6 +79,8 @@ protected:
     FakeHotKeys* hotKeys = nullptr;
     // A descriptor the next launcher reports its frames on.
     int frameDescriptor = -1;
+    // Changes the services of the next launcher before it is made.
+    std::function<void(Launcher::Services&)> adjustServices;
     std::unique_ptr<RecordingLauncher> launcher;
 
 private:
