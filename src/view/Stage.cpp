@@ -401,12 +401,6 @@ void Stage::disappear()
     m_main->setLayerTransform(LayerTransform::identity());
 }
 
-void Stage::escapeStep()
-{
-    if (LauncherActions* host = this->host())
-        host->dismiss(LauncherActions::Dismissal::animated);
-}
-
 void Stage::notice(const QString& text)
 {
     const int number = ++m_noticeID;

@@ -179,8 +179,6 @@ public:
     void reload();
     // Ends a presentation.
     void disappear();
-    // One step back. TEMPORARY until the keyboard's ladder lands: the launcher's dismissal.
-    void escapeStep();
     // Shows a finished text in the toast for 2 s after the latest notice.
     void notice(const QString& text);
 

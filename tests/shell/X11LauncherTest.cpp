@@ -111,13 +111,19 @@ TEST_F(X11Launcher, ShowsAtStartAndFollowsTheHotKeyAndTheKeyboard)
     ASSERT_TRUE(test::waitUntil([] { return shownPanel() != 0; }, 10000));
     EXPECT_TRUE(test::waitUntil([&] { return test::activeWindow() == shownPanel(); }, 10000));
 
-    // Typing lands in the search field; Escape first clears it, then hides the launcher.
-    const QImage before = grab();
+    // Typing lands in the search field. Escape, and the window manager's close (openbox's
+    // Alt-F4), first clear it, showing the page again; a second Escape hides the launcher.
+    const QImage page = screenshot(QStringLiteral("launcher-x11-hot-key.png"));
     test::xdotool({"type", "--delay", "30", "no"});
-    EXPECT_TRUE(test::waitUntil([&] { return grab() != before; }, 10000));
+    EXPECT_TRUE(test::waitUntil([&] { return grab() != page; }, 10000));
     screenshot(QStringLiteral("launcher-x11-search.png"));
     test::xdotool({"key", "Escape"});
-    test::spin(300);
+    EXPECT_TRUE(test::waitUntil([&] { return grab() == page; }, 10000));
+    EXPECT_NE(shownPanel(), 0u);
+    test::xdotool({"type", "--delay", "30", "no"});
+    EXPECT_TRUE(test::waitUntil([&] { return grab() != page; }, 10000));
+    test::xdotool({"key", "alt+F4"});
+    EXPECT_TRUE(test::waitUntil([&] { return grab() == page; }, 10000));
     EXPECT_NE(shownPanel(), 0u);
     test::xdotool({"key", "Escape"});
     EXPECT_TRUE(test::waitUntil([] { return shownPanel() == 0; }, 10000));
