@@ -3,7 +3,7 @@
 // read nothing of the user's.
 #include "support/XvfbServer.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -27,7 +27,8 @@ int main(int argc, char** argv)
     }
     setenv("DISPLAY", server->display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QGuiApplication application(argc, argv);
+    // Widgets: the launch benchmark runs a launcher in this process.
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
