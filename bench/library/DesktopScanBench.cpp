@@ -3,7 +3,10 @@
 #include "RawRead.h"
 
 #include "library/AppCatalog.h"
+#include "library/DesktopCatalog.h"
 #include "library/DesktopMemory.h"
+#include "platform/DesktopEntries.h"
+#include "platform/ProgramLookup.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +14,8 @@
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -131,9 +136,36 @@ void desktopRescan(benchmark::State& state)
     state.counters["entries"] = kEntries;
 }
 
+// GIO's part of a first scan alone, on one thread: GIO reads one entry at a time in the whole
+// process, so this is what no number of threads shortens.
+void desktopGioPart(benchmark::State& state)
+{
+    namespace DesktopEntries = tessera::DesktopEntries;
+    const DesktopEntries::NameKeys names({tessera::DesktopCatalog::locale(Language::chinese),
+                                          tessera::DesktopCatalog::locale(Language::english),
+                                          tessera::DesktopCatalog::locale(Language::german)});
+    std::vector<DesktopEntries::Parsed> parsed;
+    for (auto _ : state) {
+        state.PauseTiming();
+        parsed.clear();
+        tessera::ProgramLookup programs;
+        for (const QString& path : demo().files) {
+            auto prepared = DesktopEntries::prepareFile(path, names, programs);
+            if (!std::holds_alternative<DesktopEntries::Parsed>(prepared))
+                qFatal("cannot prepare %s", qPrintable(path));
+            parsed.push_back(std::get<DesktopEntries::Parsed>(std::move(prepared)));
+        }
+        state.ResumeTiming();
+        for (DesktopEntries::Parsed& each : parsed)
+            benchmark::DoNotOptimize(DesktopEntries::finish(each));
+    }
+    state.counters["entries"] = kEntries;
+}
+
 }
 
 BENCHMARK(desktopRawRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The pool's worker count.
 BENCHMARK(desktopScan)->Arg(1)->Arg(4)->Arg(QThread::idealThreadCount())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(desktopGioPart)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(desktopRescan)->Arg(1)->Arg(4)->Arg(QThread::idealThreadCount())->Unit(benchmark::kMillisecond)->UseRealTime();

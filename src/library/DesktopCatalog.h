@@ -48,8 +48,9 @@ public:
     [[nodiscard]] static std::optional<AppCatalog::Candidate> candidate(const File& file, AppCatalog::Reading reading, Language language,
                                                           DesktopMemory* memory = nullptr);
 
-    // The candidates of the files a walk found, in their order, as a scan reads them. With a
-    // memory, only the entries whose files changed since are read, on the pool's threads; the
+    // The candidates of the files a walk found, in their order, as a scan reads them: the files
+    // are read and parsed on the pool's threads, and GIO's part of each entry follows on the
+    // calling thread. With a memory, only the entries whose files changed since are read; the
     // memory then forgets every file but these.
     static QList<std::optional<AppCatalog::Candidate>> candidates(const QList<File>& files, Language language,
                                                                   QThreadPool& pool, DesktopMemory* memory = nullptr);

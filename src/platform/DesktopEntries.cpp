@@ -2,6 +2,7 @@
 
 #include "platform/DataFolders.h"
 #include "platform/GLibPointers.h"
+#include "platform/ProgramLookup.h"
 #include "platform/RegularFile.h"
 
 // GLib names a structure field `signals`, which Qt defines as a keyword.
@@ -67,9 +68,19 @@ using ContextPtr = glib::ObjectPtr<GAppLaunchContext>;
 
 constexpr const char* kGroup = G_KEY_FILE_DESKTOP_GROUP;
 
+// The value of a key of the entry's group as GLib reads it; nothing without the key. GLib makes
+// an error of every key it is asked for and lacks, with its text translated and formatted: the
+// key is looked for first.
+TextPtr stringOf(GKeyFile* file, const char* key)
+{
+    if (!g_key_file_has_key(file, kGroup, key, nullptr))
+        return nullptr;
+    return TextPtr(g_key_file_get_string(file, kGroup, key, nullptr));
+}
+
 QString keyText(GKeyFile* file, const char* key)
 {
-    const TextPtr value(g_key_file_get_string(file, kGroup, key, nullptr));
+    const TextPtr value = stringOf(file, key);
     return value ? QString::fromUtf8(value.get()) : QString();
 }
 
@@ -86,21 +97,27 @@ bool isApplication(GKeyFile* file)
     return start && std::strcmp(start.get(), kGroup) == 0 && keyText(file, G_KEY_FILE_DESKTOP_KEY_TYPE) == u"Application";
 }
 
-// The first word of Exec (empty without Exec), or GLib's reason when it cannot split the line.
-std::variant<QByteArray, QString> execProgram(GKeyFile* file)
+// The first word of an Exec line that is not empty, or GLib's reason when it cannot split it.
+std::variant<QByteArray, QString> firstWord(const char* exec)
 {
-    const TextPtr exec(g_key_file_get_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC, nullptr));
-    if (!exec || !*exec)
-        return QByteArray();
     int count = 0;
     gchar** words = nullptr;
     GError* failure = nullptr;
-    if (!g_shell_parse_argv(exec.get(), &count, &words, &failure)) {
+    if (!g_shell_parse_argv(exec, &count, &words, &failure)) {
         const ErrorPtr error(failure);
         return QString::fromUtf8(error->message);
     }
     const ListPtr list(words);
     return QByteArray(list.get()[0]);
+}
+
+// The first word of Exec (empty without Exec), or GLib's reason when it cannot split the line.
+std::variant<QByteArray, QString> execProgram(GKeyFile* file)
+{
+    const TextPtr exec = stringOf(file, G_KEY_FILE_DESKTOP_KEY_EXEC);
+    if (!exec || !*exec)
+        return QByteArray();
+    return firstWord(exec.get());
 }
 
 // Why GIO refused an entry. It tells no reason, but what it checks is known, and GLib's own
@@ -114,21 +131,20 @@ Failure refusal(GKeyFile* file)
     return Failure::missingProgram;
 }
 
-std::variant<Loaded, Failure> load(QByteArrayView bytes)
+std::variant<KeyFilePtr, Failure> loadKeyFile(QByteArrayView bytes)
 {
     // GLib's reader keeps going past bytes that are not UTF-8 and reads such names as missing.
     if (!g_utf8_validate_len(bytes.data(), static_cast<gsize>(bytes.size()), nullptr))
         return Failure::notText;
-    Loaded loaded{KeyFilePtr(g_key_file_new()), nullptr};
+    KeyFilePtr file(g_key_file_new());
     // Without the translations GLib would drop every name but those of the process's locale.
-    if (!g_key_file_load_from_data(loaded.file.get(), bytes.data(), static_cast<gsize>(bytes.size()),
-                                   G_KEY_FILE_KEEP_TRANSLATIONS, nullptr))
+    if (!g_key_file_load_from_data(file.get(), bytes.data(), static_cast<gsize>(bytes.size()), G_KEY_FILE_KEEP_TRANSLATIONS,
+                                   nullptr))
         return Failure::malformed;
-    loaded.info.reset(g_desktop_app_info_new_from_keyfile(loaded.file.get()));
-    return loaded;
+    return file;
 }
 
-std::variant<Loaded, Failure> loadFile(const QString& path)
+std::variant<QByteArray, Failure> readBytes(const QString& path)
 {
     auto bytes = RegularFile::read(path, kMaxBytes, RegularFile::Links::follow);
     if (const auto* failure = std::get_if<RegularFile::Failure>(&bytes)) {
@@ -138,7 +154,61 @@ std::variant<Loaded, Failure> loadFile(const QString& path)
         case RegularFile::Failure::tooLarge: return Failure::tooLarge;
         }
     }
-    return load(std::get<QByteArray>(bytes));
+    return std::get<QByteArray>(std::move(bytes));
+}
+
+// The entry at `path` as GIO reads it for a launch: all of it, TryExec and Exec included.
+std::variant<Loaded, Failure> loadFile(const QString& path)
+{
+    auto bytes = readBytes(path);
+    if (const auto* failure = std::get_if<Failure>(&bytes))
+        return *failure;
+    auto file = loadKeyFile(std::get<QByteArray>(bytes));
+    if (const auto* failure = std::get_if<Failure>(&file))
+        return *failure;
+    Loaded loaded{std::get<KeyFilePtr>(std::move(file)), nullptr};
+    loaded.info.reset(g_desktop_app_info_new_from_keyfile(loaded.file.get()));
+    return loaded;
+}
+
+// What keeps an application entry from being read for its programs, in the order in which GIO
+// checks them and refusal() tells them apart: a TryExec that names no installed program, then
+// Exec, whose first word must be one. Nothing when both pass.
+std::optional<Failure> programRefusal(GKeyFile* file, ProgramLookup& programs)
+{
+    const TextPtr tryExec = stringOf(file, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
+    const bool tried = !tryExec || !*tryExec || programs.installed(QByteArray(tryExec.get()));
+    const TextPtr exec = stringOf(file, G_KEY_FILE_DESKTOP_KEY_EXEC);
+    const bool hasExec = exec && *exec;
+    QByteArray program;
+    if (hasExec) {
+        auto first = firstWord(exec.get());
+        if (std::holds_alternative<QString>(first))
+            return Failure::malformed;
+        program = std::get<QByteArray>(std::move(first));
+    }
+    if (!tried)
+        return Failure::missingProgram;
+    if (!hasExec)
+        return Failure::notApplication;
+    if (!programs.installed(program))
+        return Failure::missingProgram;
+    return std::nullopt;
+}
+
+// The name written for one locale, by the first of its keys that GLib reads; a name written
+// empty counts as none.
+std::optional<QString> localizedName(GKeyFile* file, const QList<QByteArray>& keys)
+{
+    for (const QByteArray& key : keys) {
+        const TextPtr name = stringOf(file, key.constData());
+        if (!name)
+            continue;
+        if (!*name)
+            return std::nullopt;
+        return QString::fromUtf8(name.get());
+    }
+    return std::nullopt;
 }
 
 QString iconOf(GDesktopAppInfo* info)
@@ -159,36 +229,6 @@ bool hasCommand(GDesktopAppInfo* info)
 {
     const char* command = g_app_info_get_commandline(G_APP_INFO(info));
     return command && *command;
-}
-
-std::variant<Entry, Failure> entryOf(const Loaded& loaded, const QStringList& locales)
-{
-    GKeyFile* file = loaded.file.get();
-    if (!loaded.info)
-        return refusal(file);
-    if (!hasCommand(loaded.info.get()))
-        return Failure::notApplication;
-    Entry entry;
-    entry.name = keyText(file, G_KEY_FILE_DESKTOP_KEY_NAME);
-    for (const QString& locale : locales) {
-        const QByteArray code = locale.toUtf8();
-        // GLib falls back to the unlocalised name; only a name written for the locale counts.
-        const TextPtr found(g_key_file_get_locale_for_key(file, kGroup, G_KEY_FILE_DESKTOP_KEY_NAME, code.constData()));
-        if (!found)
-            continue;
-        const TextPtr name(g_key_file_get_locale_string(file, kGroup, G_KEY_FILE_DESKTOP_KEY_NAME, code.constData(), nullptr));
-        if (name && *name)
-            entry.localizedNames.insert(locale, QString::fromUtf8(name.get()));
-    }
-    gsize count = 0;
-    const ListPtr categories(g_key_file_get_string_list(file, kGroup, G_KEY_FILE_DESKTOP_KEY_CATEGORIES, &count, nullptr));
-    for (gsize i = 0; i < count; ++i)
-        if (*categories.get()[i])
-            entry.categories.append(QString::fromUtf8(categories.get()[i]));
-    entry.icon = iconOf(loaded.info.get());
-    entry.hidden = g_desktop_app_info_get_is_hidden(loaded.info.get());
-    entry.shown = g_app_info_should_show(G_APP_INFO(loaded.info.get()));
-    return entry;
 }
 
 // What GIO's spawn says of a program that is not there, for an entry GIO refused before trying:
@@ -227,20 +267,101 @@ LaunchFailure failed(QString reason)
 
 }
 
-std::variant<Entry, Failure> parse(QByteArrayView bytes, const QStringList& locales)
+NameKeys::NameKeys(const QStringList& locales)
+    : m_locales(locales)
 {
-    auto loaded = load(bytes);
+    for (const QString& locale : locales) {
+        QList<QByteArray> keys;
+        const ListPtr variants(g_get_locale_variants(locale.toUtf8().constData()));
+        for (gchar** variant = variants.get(); *variant; ++variant)
+            keys.append(QByteArray(G_KEY_FILE_DESKTOP_KEY_NAME) + '[' + *variant + ']');
+        m_keys.append(std::move(keys));
+    }
+}
+
+struct Parsed::Data {
+    KeyFilePtr file;
+    Entry entry; // all but what GIO tells
+};
+
+Parsed::Parsed(std::unique_ptr<Data> data)
+    : m_data(std::move(data))
+{
+}
+
+Parsed::Parsed(Parsed&&) noexcept = default;
+Parsed& Parsed::operator=(Parsed&&) noexcept = default;
+Parsed::~Parsed() = default;
+
+std::variant<Parsed, Failure> prepare(QByteArrayView bytes, const NameKeys& names, ProgramLookup& programs)
+{
+    auto loaded = loadKeyFile(bytes);
     if (const auto* failure = std::get_if<Failure>(&loaded))
         return *failure;
-    return entryOf(std::get<Loaded>(loaded), locales);
+    auto data = std::make_unique<Parsed::Data>();
+    data->file = std::get<KeyFilePtr>(std::move(loaded));
+    GKeyFile* file = data->file.get();
+    if (!isApplication(file))
+        return Failure::notApplication;
+    // GIO would look the programs up itself, holding its lock. They are looked up here instead,
+    // by the same search and in the same order, and left empty for GIO, so it has none to find.
+    if (const auto refused = programRefusal(file, programs))
+        return *refused;
+    g_key_file_set_value(file, kGroup, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC, "");
+    g_key_file_set_value(file, kGroup, G_KEY_FILE_DESKTOP_KEY_EXEC, "");
+
+    Entry& entry = data->entry;
+    entry.name = keyText(file, G_KEY_FILE_DESKTOP_KEY_NAME);
+    for (qsizetype i = 0; i < names.locales().size(); ++i)
+        if (const std::optional<QString> name = localizedName(file, names.keys(i)))
+            entry.localizedNames.insert(names.locales()[i], *name);
+    gsize count = 0;
+    const ListPtr categories(g_key_file_has_key(file, kGroup, G_KEY_FILE_DESKTOP_KEY_CATEGORIES, nullptr)
+                                 ? g_key_file_get_string_list(file, kGroup, G_KEY_FILE_DESKTOP_KEY_CATEGORIES, &count, nullptr)
+                                 : nullptr);
+    for (gsize i = 0; i < count; ++i)
+        if (*categories.get()[i])
+            entry.categories.append(QString::fromUtf8(categories.get()[i]));
+    return Parsed(std::move(data));
+}
+
+std::variant<Parsed, Failure> prepareFile(const QString& path, const NameKeys& names, ProgramLookup& programs)
+{
+    auto bytes = readBytes(path);
+    if (const auto* failure = std::get_if<Failure>(&bytes))
+        return *failure;
+    return prepare(std::get<QByteArray>(bytes), names, programs);
+}
+
+std::variant<Entry, Failure> finish(Parsed& parsed)
+{
+    Parsed::Data& data = *parsed.m_data;
+    // GIO refuses an application entry only for its programs, and those passed.
+    const AppInfoPtr info(g_desktop_app_info_new_from_keyfile(data.file.get()));
+    if (!info)
+        return Failure::notApplication;
+    data.entry.icon = iconOf(info.get());
+    data.entry.hidden = g_desktop_app_info_get_is_hidden(info.get());
+    data.entry.shown = g_app_info_should_show(G_APP_INFO(info.get()));
+    return std::move(data.entry);
+}
+
+std::variant<Entry, Failure> parse(QByteArrayView bytes, const QStringList& locales)
+{
+    ProgramLookup programs;
+    auto parsed = prepare(bytes, NameKeys(locales), programs);
+    if (const auto* failure = std::get_if<Failure>(&parsed))
+        return *failure;
+    return finish(std::get<Parsed>(parsed));
 }
 
 std::variant<Entry, Failure> read(const QString& path, const QStringList& locales)
 {
-    auto loaded = loadFile(path);
-    if (const auto* failure = std::get_if<Failure>(&loaded))
+    ProgramLookup programs;
+    auto parsed = prepareFile(path, NameKeys(locales), programs);
+    if (const auto* failure = std::get_if<Failure>(&parsed))
         return *failure;
-    return entryOf(std::get<Loaded>(loaded), locales);
+    return finish(std::get<Parsed>(parsed));
 }
 
 QStringList folders()

@@ -3,18 +3,23 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
 namespace tessera {
 
-// The desktop's own applications: desktop entries read and launched through GIO. GIO parses
-// each entry and decides what it means (Hidden, NoDisplay, TryExec, OnlyShowIn and NotShowIn
-// against XDG_CURRENT_DESKTOP, the field codes of Exec); nothing here reads the format itself.
+class ProgramLookup;
+
+// The desktop's own applications: desktop entries read and launched through GIO. GLib parses
+// each entry and GIO decides what it means (Hidden, NoDisplay, OnlyShowIn and NotShowIn against
+// XDG_CURRENT_DESKTOP, the field codes of Exec); whether TryExec and Exec name an installed
+// program is GLib's search of PATH, as in GIO. Nothing here reads the format itself.
 namespace DesktopEntries {
 
 // Entries larger than this are refused before they are parsed.
@@ -42,12 +47,58 @@ enum class Failure {
     missingProgram, // the program its TryExec or Exec names is not installed
 };
 
-// Parses the bytes of one entry; `locales` are the desktop locales ("de", "zh_CN", "pt_BR")
-// whose names are wanted. This is the one way in for every entry, whatever its source.
-[[nodiscard]] std::variant<Entry, Failure> parse(QByteArrayView bytes, const QStringList& locales);
+// The desktop locales ("de", "zh_CN", "pt_BR", "sr@latin") whose names are wanted, each with the
+// keys that may hold its name in GLib's order ("Name[zh_CN]", then "Name[zh]"), worked out once
+// for all the entries that a scan reads.
+class NameKeys {
+public:
+    explicit NameKeys(const QStringList& locales = {});
+
+    const QStringList& locales() const { return m_locales; }
+    // The keys of the locale at `index` in locales().
+    const QList<QByteArray>& keys(qsizetype index) const { return m_keys[index]; }
+
+private:
+    QStringList m_locales;
+    QList<QList<QByteArray>> m_keys;
+};
+
+// An entry that GLib's key file reader has read, with everything that can be told of it before
+// GIO reads it. Move only.
+class Parsed;
+
+// Parses the bytes of one entry. This is the one way in for every entry, whatever its source,
+// in two steps, because GIO reads one entry at a time in the whole process (it holds a lock of
+// its own meanwhile): prepare() does all that may run on many threads at once, the key file
+// reading, the names and the programs of TryExec and Exec; finish() is GIO's reading of the rest
+// (Hidden, NoDisplay, OnlyShowIn and NotShowIn, Icon), once for each entry prepared. What GLib
+// read stays with the parsed entry until it is dropped, so that a scan can let it go on the
+// thread that read it.
+[[nodiscard]] std::variant<Parsed, Failure> prepare(QByteArrayView bytes, const NameKeys& names, ProgramLookup& programs);
+[[nodiscard]] std::variant<Entry, Failure> finish(Parsed& parsed);
 
 // Reads the entry at `path` as a regular file of at most kMaxBytes (a link is followed only to a
-// regular file) and parses it.
+// regular file) and prepares it.
+[[nodiscard]] std::variant<Parsed, Failure> prepareFile(const QString& path, const NameKeys& names, ProgramLookup& programs);
+
+class Parsed {
+public:
+    Parsed(Parsed&&) noexcept;
+    Parsed& operator=(Parsed&&) noexcept;
+    ~Parsed();
+
+private:
+    struct Data;
+    explicit Parsed(std::unique_ptr<Data> data);
+
+    std::unique_ptr<Data> m_data;
+
+    friend std::variant<Parsed, Failure> prepare(QByteArrayView, const NameKeys&, ProgramLookup&);
+    friend std::variant<Entry, Failure> finish(Parsed&);
+};
+
+// Both steps at once for one entry; `locales` are the desktop locales whose names are wanted.
+[[nodiscard]] std::variant<Entry, Failure> parse(QByteArrayView bytes, const QStringList& locales);
 [[nodiscard]] std::variant<Entry, Failure> read(const QString& path, const QStringList& locales);
 
 // The folders that hold the desktop's entries, in the order in which an entry masks another:

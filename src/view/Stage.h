@@ -282,7 +282,7 @@ private:
     double now() const;
 
     // The stage's own pointer handling, in stage coordinates.
-    void buttonDown(const QMouseEvent& event);
+    void buttonDown(QMouseEvent& event);
     void mouseDown(const QMouseEvent& event);
     void rightMouseDown(const QPointF& point);
     void mouseDragged(const QPointF& point);

@@ -127,7 +127,6 @@ void Stage::mousePressEvent(QMouseEvent* event)
         QGraphicsView::mousePressEvent(event);
         return;
     }
-    event->accept();
     buttonDown(*event);
 }
 
@@ -138,7 +137,6 @@ void Stage::mouseDoubleClickEvent(QMouseEvent* event)
         QGraphicsView::mouseDoubleClickEvent(event);
         return;
     }
-    event->accept();
     buttonDown(*event);
 }
 
@@ -247,15 +245,17 @@ TileView* Stage::tileView(const QPointF& point) const
     return board->tile(point - inStage(board, board->bounds()).topLeft());
 }
 
-void Stage::buttonDown(const QMouseEvent& event)
+void Stage::buttonDown(QMouseEvent& event)
 {
+    event.accept();
     switch (event.button()) {
     case Qt::LeftButton: mouseDown(event); return;
     case Qt::RightButton: rightMouseDown(event.position()); return;
     // The back and forward buttons, the desktop's buttons 8 and 9.
     case Qt::BackButton: pageTo(activeBoard()->page() - 1, Input::pointer); return;
     case Qt::ForwardButton: pageTo(activeBoard()->page() + 1, Input::pointer); return;
-    default: return;
+    // The others are the window's.
+    default: event.ignore(); return;
     }
 }
 

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -119,6 +120,54 @@ TEST(DesktopCatalog, TheScanTakesExactlyTheEntriesTheDesktopShows)
                                         fixtures.folder(Place::system), fixtures.folder(Place::otherSystem),
                                         fixtures.folder(Place::otherSystem, "store")}));
     EXPECT_TRUE(result.inaccessible.isEmpty());
+}
+
+// The scan reads its entries on many threads and hands them to GIO on one: what it makes of each
+// is what a read of that entry alone makes.
+TEST(DesktopCatalog, AScanReadsEachEntryAsAReadOfItAlone)
+{
+    DesktopFixtures fixtures;
+    const QByteArray kinds[] = {
+        "Name=Plain\n",
+        "Name=Names\nName[de]=Namen\nName[zh]=名字\nName[en_GB]=Names\nName[en]=\n",
+        "Name=Arcade\nCategories=Game;ArcadeGame;\nIcon=org.example.Arcade\n",
+        "Name=Calc\nCategories=Utility;\nIcon=/opt/calc/icon.svg\n",
+        "Name=Quiet\nNoDisplay=true\n",
+        "Name=Gone\nHidden=true\n",
+        "Name=Elsewhere\nOnlyShowIn=Other;\n",
+        "Name=Here\nOnlyShowIn=Other;Tessera;\n",
+        // Programs that many entries name, looked up once for all of them.
+        "Name=Tried\nTryExec=tessera-no-such-tool\n",
+        "Name=Found\nTryExec=sh\n",
+        "Name=Missing\nExec=tessera-no-such-program --now\n",
+        "Name=Unsplit\nExec=\"true\n",
+        "Name=Empty\nExec=\n",
+        "Exec=\"\" %U\n",
+    };
+    const qsizetype count = 70;
+    for (qsizetype i = 0; i < count; ++i)
+        fixtures.entry(i % 2 ? Place::user : Place::system, QStringLiteral("entry%1.desktop").arg(i),
+                       kinds[i % std::size(kinds)] + "Comment=" + QByteArray::number(i) + "\n");
+    fixtures.file(Place::user, "link.desktop", "[Desktop Entry]\nType=Link\nName=Site\nURL=https://example.org/\n");
+    fixtures.file(Place::user, "malformed.desktop", "this is\nnot an entry\n");
+    const DesktopCatalog::Walk walk = DesktopCatalog::walk(fixtures.places().desktopEntries, 100);
+    ASSERT_EQ(walk.files.size(), count + 2);
+
+    for (const int threads : {1, 3, 8}) {
+        QThreadPool pool;
+        pool.setMaxThreadCount(threads);
+        const QList<std::optional<AppCatalog::Candidate>> all = DesktopCatalog::candidates(walk.files, Language::german, pool);
+        ASSERT_EQ(all.size(), walk.files.size());
+        qsizetype taken = 0;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const DesktopCatalog::File& file = walk.files[i];
+            EXPECT_TRUE(all[i] == DesktopCatalog::candidate(file, AppCatalog::Reading::scanned, Language::german))
+                << threads << " threads: " << file.path.toStdString();
+            taken += all[i].has_value();
+        }
+        // Plain, Names, Arcade, Calc, Here and Found, five times each.
+        EXPECT_EQ(taken, 6 * 5) << threads;
+    }
 }
 
 TEST(DesktopCatalog, ThePartsOfAnEntry)

@@ -10,8 +10,15 @@
 
 #include <gtest/gtest.h>
 
+// GLib names a structure field `signals`, which Qt defines as a keyword.
+#pragma push_macro("signals")
+#undef signals
+#include <gio/gdesktopappinfo.h>
+#pragma pop_macro("signals")
+
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
 namespace tessera {
@@ -108,6 +115,119 @@ TEST_F(DesktopEntriesTest, GioReadsEachEntryOrSaysWhyNot)
     };
     for (const Case& c : cases)
         EXPECT_EQ(describe(DesktopEntries::parse(c.bytes, locales)), c.expected) << c.what;
+}
+
+// What GIO and GLib make of the whole entry, TryExec and Exec included, read in one go; nothing
+// when GIO refuses it or finds no command in it.
+std::optional<Entry> readByGioAlone(const QByteArray& bytes, const QStringList& locales)
+{
+    GKeyFile* file = g_key_file_new();
+    std::optional<Entry> result;
+    GDesktopAppInfo* info = nullptr;
+    if (g_key_file_load_from_data(file, bytes.constData(), static_cast<gsize>(bytes.size()), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr))
+        info = g_desktop_app_info_new_from_keyfile(file);
+    const char* command = info ? g_app_info_get_commandline(G_APP_INFO(info)) : nullptr;
+    if (command && *command) {
+        Entry entry;
+        gchar* name = g_key_file_get_string(file, G_KEY_FILE_DESKTOP_GROUP, "Name", nullptr);
+        entry.name = QString::fromUtf8(name);
+        g_free(name);
+        for (const QString& locale : locales) {
+            const QByteArray code = locale.toUtf8();
+            // GLib falls back to the unlocalised name: only a name written for the locale counts.
+            gchar* found = g_key_file_get_locale_for_key(file, G_KEY_FILE_DESKTOP_GROUP, "Name", code.constData());
+            gchar* localized = found ? g_key_file_get_locale_string(file, G_KEY_FILE_DESKTOP_GROUP, "Name", code.constData(), nullptr)
+                                     : nullptr;
+            if (localized && *localized)
+                entry.localizedNames.insert(locale, QString::fromUtf8(localized));
+            g_free(localized);
+            g_free(found);
+        }
+        gsize count = 0;
+        gchar** categories = g_key_file_get_string_list(file, G_KEY_FILE_DESKTOP_GROUP, "Categories", &count, nullptr);
+        for (gsize i = 0; i < count; ++i)
+            if (*categories[i])
+                entry.categories.append(QString::fromUtf8(categories[i]));
+        g_strfreev(categories);
+        GIcon* icon = g_app_info_get_icon(G_APP_INFO(info));
+        if (G_IS_FILE_ICON(icon)) {
+            gchar* iconPath = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)));
+            entry.icon = QFile::decodeName(iconPath);
+            g_free(iconPath);
+        } else if (G_IS_THEMED_ICON(icon)) {
+            entry.icon = QString::fromUtf8(g_themed_icon_get_names(G_THEMED_ICON(icon))[0]);
+        }
+        entry.hidden = g_desktop_app_info_get_is_hidden(info);
+        entry.shown = g_app_info_should_show(G_APP_INFO(info));
+        result = entry;
+    }
+    if (info)
+        g_object_unref(info);
+    g_key_file_unref(file);
+    return result;
+}
+
+// TryExec and Exec are looked up before GIO reads an entry, and GIO is handed the entry without
+// them; names and categories are read before GIO's turn too. What comes of an entry is what GIO
+// and GLib make of all of it at once, with or without each of these keys.
+TEST_F(DesktopEntriesTest, EachEntryReadsAsGioReadsAllOfIt)
+{
+    const QStringList locales = {"zh_CN", "en", "de", "sr@latin"};
+    const char* const tryExecs[] = {
+        "", "TryExec=\n", "TryExec=sh\n", "TryExec=/bin/sh\n", "TryExec=tessera-no-such-tool\n", "TryExec=bad\\qescape\n",
+    };
+    const char* const names[] = {
+        "",
+        "Name=Tool\n",
+        "Name=Two\\sWords\nName[de]=Zwei\nName[zh]=二\nName[en_GB]=Two\nName[sr]=Dva\nName[sr@latin]=Dva latinicom\n",
+        // Empty for one locale, unreadable for a region: the language's name stands for the region.
+        "Name=Tool\nName[de]=\nName[zh_CN]=bad\\qescape\nName[zh]=工具\n",
+        // Empty for a region: no name for it, though its language has one. A region's name
+        // does not stand for its language.
+        "Name=Tool\nName[zh_CN]=\nName[zh]=工具\nName[de_DE]=Deutsch\n",
+        "Name[de]=Nur deutsch\n",
+    };
+    const char* const categories[] = {
+        "", "Categories=\n", "Categories=Game;ArcadeGame;\n", "Categories=Utility;;System\n", "Categories=Settings\\;Odd;\n",
+    };
+    const char* const execs[] = {
+        "Exec=true\n",
+        "",
+        "Exec=\n",
+        "Exec=   \n",
+        "Exec=\"\" --now\n",
+        "Exec=\"true\n",
+        "Exec=/bin/sh -c 'exit 0'\n",
+        "Exec=bin/sh\n",
+        "Exec=tessera-no-such-program %U\n",
+        "Exec=\"sh\" -c true\n",
+        "Exec=sh\\s-c\\strue\n",
+        "Exec=bad\\qescape\n",
+        "Exec=true\nExec=tessera-no-such-program\n",
+    };
+    const char* const others[] = {"", "Icon=org.example.Tool\nNoDisplay=true\n", "Icon=/opt/tool/icon.svg\nHidden=true\nOnlyShowIn=Other;\n"};
+    qsizetype read = 0;
+    const auto check = [&](const QByteArray& keys) {
+        const QByteArray bytes = "[Desktop Entry]\nType=Application\n" + keys;
+        const std::optional<Entry> expected = readByGioAlone(bytes, locales);
+        const auto parsed = DesktopEntries::parse(bytes, locales);
+        if (!expected) {
+            EXPECT_TRUE(std::holds_alternative<Failure>(parsed)) << keys.constData();
+            return;
+        }
+        ++read;
+        EXPECT_EQ(describe(parsed), describe(*expected)) << keys.constData();
+    };
+    for (const char* tryExec : tryExecs)
+        for (const char* name : names)
+            for (const char* category : categories)
+                for (const char* other : others)
+                    check(QByteArray(tryExec) + name + category + other + "Exec=true\n");
+    for (const char* tryExec : tryExecs)
+        for (const char* exec : execs)
+            check(QByteArray(tryExec) + "Name=Tool\n" + exec);
+    // Every kind of entry was read somewhere: the table does not only hold refusals.
+    EXPECT_GE(read, 4 * 6 * 5 * 3);
 }
 
 TEST_F(DesktopEntriesTest, ReadsRegularFilesAndLinksToThemWithinTheBound)

@@ -1,5 +1,6 @@
 #include "platform/DesktopSettings.h"
 
+#include "support/SearchPath.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -13,19 +14,7 @@ using namespace tessera;
 
 namespace {
 
-// PATH as a test sets it, put back afterwards.
-class SearchPath {
-public:
-    explicit SearchPath(const QString& path)
-        : m_saved(qgetenv("PATH"))
-    {
-        qputenv("PATH", path.toLocal8Bit());
-    }
-    ~SearchPath() { qputenv("PATH", m_saved); }
-
-private:
-    QByteArray m_saved;
-};
+using test::SearchPath;
 
 struct Program {
     QString name;

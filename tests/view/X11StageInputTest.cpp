@@ -120,6 +120,13 @@ TEST_F(X11StageInput, ALetterTypedInAnOpenFolderLandsInTheSearch)
     EXPECT_FALSE(stage->folderID());
     EXPECT_TRUE(stage->isSearching());
     EXPECT_FALSE(stage->board()->current().isEmpty());
+    // Escape meets the stage first: one step back each.
+    test::xdotool({"key", "Escape"});
+    EXPECT_TRUE(test::waitUntil([&] { return stage->search()->text().isEmpty(); }));
+    test::spin(50);
+    EXPECT_TRUE(host.calls.isEmpty());
+    test::xdotool({"key", "Escape"});
+    EXPECT_TRUE(test::waitUntil([&] { return host.calls == QStringList{"dismiss"}; }));
 }
 
 }
