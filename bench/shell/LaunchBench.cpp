@@ -64,12 +64,11 @@ void BM_Launch(benchmark::State& state)
         state.ResumeTiming();
         launcher.launch(notes, std::nullopt);
     }
-    state.PauseTiming();
+    // The answer of the last start, outside the timing.
     const qint64 before = launcher.library().file().activity.value(notes.id).count;
     QCoreApplication::processEvents();
     if (launcher.library().file().activity.value(notes.id).count != before + 1)
         state.SkipWithError("the launch did not start");
-    state.ResumeTiming();
 }
 BENCHMARK(BM_Launch)->Iterations(1)->Repetitions(50)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
