@@ -3,7 +3,9 @@
 // painted frame through TESSERA_FRAME_REPORT_FD:
 // - from the exec of the program to its first painted frame, median of 20 (goal under 60 ms);
 // - from an XTEST press of the hot key to the running launcher's first painted frame, median of
-//   50, with motion on and off (goal under 16 ms).
+//   50, with motion on and off (goal under 16 ms);
+// - from the exec of a second start to the painted frame of the reopen it hands to the running
+//   launcher, median of 20 (the reopen itself comes before that frame; goal under 50 ms).
 // Build it in the release preset for figures.
 #include "model/LibraryFileCodec.h"
 #include "samples/SampleApps.h"
@@ -78,7 +80,7 @@ private:
 // One run of the built Tessera in the demo home.
 class Launcher {
 public:
-    explicit Launcher(const DemoHome& home)
+    explicit Launcher(const DemoHome& home, std::vector<std::string> options = {})
     {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -114,9 +116,12 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         std::string program = TESSERA_BUNDLE_DIR "/Contents/MacOS/Tessera";
-        char* arguments[] = {program.data(), nullptr};
+        std::vector<char*> arguments{program.data()};
+        for (std::string& option : options)
+            arguments.push_back(option.data());
+        arguments.push_back(nullptr);
         m_started = FrameReport::now();
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments, environment.data()) != 0)
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments.data(), environment.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(ends[1]);
@@ -161,6 +166,15 @@ public:
         int status = 0;
         ::waitpid(m_pid, &status, 0);
         m_pid = -1;
+    }
+
+    // Waits for a start that ends by itself; true when it ended with success.
+    bool finished()
+    {
+        int status = 0;
+        const bool ended = m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid;
+        m_pid = -1;
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
 private:
@@ -286,6 +300,41 @@ void BM_HotKeyToFirstFrame(benchmark::State& state)
     typist.sync();
 }
 
+void BM_SecondStartToReopen(benchmark::State& state)
+{
+    DemoHome& home = DemoHome::shared();
+    if (!home.valid() || (!QFile::exists(home.libraryFile()) && !warm(home)) || !setMotion(home, true)) {
+        state.SkipWithError("no demo home");
+        return;
+    }
+    Launcher first(home, {"--background"});
+    if (!first.running()) {
+        state.SkipWithError("no first start");
+        return;
+    }
+    // The start's own scan and icons settle first.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    for (auto _ : state) {
+        Launcher second(home);
+        const std::optional<qint64> frame = first.nextFrame();
+        state.PauseTiming();
+        if (!frame || !second.finished()) {
+            state.SkipWithError("the reopen did not arrive");
+            break;
+        }
+        state.SetIterationTime(double(*frame - second.started()) / 1e9);
+        // Another start hides the launcher again, past the dismissal's animations.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        Launcher third(home);
+        if (!third.finished()) {
+            state.SkipWithError("the second reopen did not arrive");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_ExecToFirstFrame)
     ->UseManualTime()
     ->Iterations(1)
@@ -300,6 +349,13 @@ BENCHMARK(BM_HotKeyToFirstFrame)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(50)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_SecondStartToReopen)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(20)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 

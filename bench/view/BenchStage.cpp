@@ -7,11 +7,13 @@
 #include "support/TestIcon.h"
 #include "view/Backdrop.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace tessera::bench {
 namespace {
@@ -42,6 +44,21 @@ Catalog namedApplications(int count, QList<Tile>& tiles)
     return catalog;
 }
 
+Arrangement::Arrangement(Catalog catalog, QList<QList<Tile>> pages) : catalog(std::move(catalog))
+{
+    file.initialized = true;
+    file.settings.language = Language::english;
+    file.layout.grid.pages = std::move(pages);
+}
+
+QScreen* screenOfSize(QSize size)
+{
+    for (QScreen* screen : QGuiApplication::screens())
+        if (screen->geometry().size() == size)
+            return screen;
+    return nullptr;
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -53,9 +70,9 @@ double slowest(const std::vector<double>& values)
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-BenchStage::BenchStage(const Catalog& catalog, const LibraryFile& file, QScreen* screen) : screen(screen)
+BenchStage::BenchStage(const Arrangement& arrangement, QScreen* screen) : screen(screen)
 {
-    library = readyLibrary(folder.path(), clock, catalog, file);
+    library = readyLibrary(folder.path(), clock, arrangement.catalog, arrangement.file);
     const QString photo = folder.path() + "/photo.jpg";
     if (!test::photo({2560, 1440}).save(photo, "JPEG", 92))
         std::abort();
@@ -71,7 +88,7 @@ BenchStage::BenchStage(const Catalog& catalog, const LibraryFile& file, QScreen*
     stage->QGraphicsView::show();
     QEvent activation(QEvent::WindowActivate);
     QCoreApplication::sendEvent(stage->scene(), &activation);
-    for (const AppEntry& entry : catalog) {
+    for (const AppEntry& entry : arrangement.catalog) {
         bool delivered = false;
         stage->icons().icon(entry, IconVault::Visibility::onScreen, [&delivered](const QImage&) { delivered = true; });
         spin([&] { return delivered; });

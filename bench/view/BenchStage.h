@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -19,6 +20,17 @@ namespace tessera::bench {
 // Applications with generated names ("Studio Pro", "Notes Pro", …), one copy each in
 // /Applications; `tiles` receives their tiles in order.
 Catalog namedApplications(int count, QList<Tile>& tiles);
+
+// A catalog and the library file that lays it out on pages, in English.
+struct Arrangement {
+    Arrangement(Catalog catalog, QList<QList<Tile>> pages);
+
+    Catalog catalog;
+    LibraryFile file;
+};
+
+// The screen of the offscreen platform of this size, if there is one.
+QScreen* screenOfSize(QSize size);
 
 double median(std::vector<double> values);
 double slowest(const std::vector<double>& values);
@@ -36,7 +48,7 @@ void spin(Done done)
 // icon of the catalog in the vault's memory and the first frame painted.
 class BenchStage {
 public:
-    BenchStage(const Catalog& catalog, const LibraryFile& file, QScreen* screen);
+    BenchStage(const Arrangement& arrangement, QScreen* screen);
     ~BenchStage();
 
     // A synchronous repaint of the stage's window.

@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <utility>
 #include <vector>
 
 using namespace tessera;
@@ -24,28 +25,16 @@ namespace {
 
 constexpr int kApplications = 500;
 
-struct Layout {
-    Catalog catalog;
-    LibraryFile file;
-};
-
-Layout pagesOf35()
+bench::Arrangement pagesOf35()
 {
-    Layout layout;
     QList<Tile> tiles;
-    layout.catalog = bench::namedApplications(kApplications, tiles);
-    layout.file.initialized = true;
-    layout.file.settings.language = Language::english;
-    layout.file.layout.grid.pages = groups(tiles, 35);
-    return layout;
+    Catalog catalog = bench::namedApplications(kApplications, tiles);
+    return {std::move(catalog), groups(tiles, 35)};
 }
 
 class Launcher : public bench::BenchStage {
 public:
-    explicit Launcher(const Layout& layout = pagesOf35())
-        : BenchStage(layout.catalog, layout.file, QGuiApplication::primaryScreen())
-    {
-    }
+    Launcher() : BenchStage(pagesOf35(), QGuiApplication::primaryScreen()) {}
 };
 
 using bench::median;

@@ -13,12 +13,13 @@
 #include "view/TileView.h"
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 using namespace tessera;
@@ -29,39 +30,24 @@ constexpr int kFolderChildren = 35;
 constexpr int kPages = 14;
 const QString kFolder = QStringLiteral("group:bench");
 
-QScreen* largeScreen()
+const QSize kScreen(2560, 1440);
+
+bench::Arrangement folderFirst()
 {
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen->geometry().size() == QSize(2560, 1440))
-            return screen;
-    return nullptr;
+    QList<Tile> tiles;
+    Catalog catalog = bench::namedApplications(kFolderChildren + 34 + (kPages - 1) * 35, tiles);
+    Tile folder{kFolder, QStringLiteral("Bench"), std::nullopt, {}};
+    for (const Tile& child : tiles.mid(0, kFolderChildren))
+        folder.children.append(child.id);
+    QList<QList<Tile>> pages{{folder}};
+    pages.first() += tiles.mid(kFolderChildren, 34);
+    pages += groups(tiles.mid(kFolderChildren + 34), 35);
+    return {std::move(catalog), pages};
 }
 
 class Launcher : public bench::BenchStage {
 public:
-    struct Layout {
-        Catalog catalog;
-        LibraryFile file;
-    };
-
-    explicit Launcher(const Layout& layout = folderFirst()) : BenchStage(layout.catalog, layout.file, largeScreen()) {}
-
-    static Layout folderFirst()
-    {
-        Layout layout;
-        QList<Tile> tiles;
-        layout.catalog = bench::namedApplications(kFolderChildren + 34 + (kPages - 1) * 35, tiles);
-        Tile folder{kFolder, QStringLiteral("Bench"), std::nullopt, {}};
-        for (const Tile& child : tiles.mid(0, kFolderChildren))
-            folder.children.append(child.id);
-        QList<QList<Tile>> pages{{folder}};
-        pages.first() += tiles.mid(kFolderChildren, 34);
-        pages += groups(tiles.mid(kFolderChildren + 34), 35);
-        layout.file.initialized = true;
-        layout.file.settings.language = Language::english;
-        layout.file.layout.grid.pages = pages;
-        return layout;
-    }
+    explicit Launcher(QScreen* screen) : BenchStage(folderFirst(), screen) {}
 
     void mouse(QEvent::Type type, const QPointF& point, Qt::MouseButtons buttons)
     {
@@ -76,28 +62,28 @@ public:
     }
 };
 
-bool ready(benchmark::State& state, const Launcher& launcher)
+// The launcher on the large screen with full pages, or none when the benchmark cannot run.
+std::unique_ptr<Launcher> launcherFor(benchmark::State& state)
 {
-    if (!largeScreen()) {
+    QScreen* screen = bench::screenOfSize(kScreen);
+    if (!screen) {
         state.SkipWithError("no screen of 2560 × 1440");
-        return false;
+        return nullptr;
     }
-    if (launcher.stage->board()->current().size() != 35 || launcher.stage->board()->pages().size() != kPages) {
+    auto launcher = std::make_unique<Launcher>(screen);
+    if (launcher->stage->board()->current().size() != 35 || launcher->stage->board()->pages().size() != kPages) {
         state.SkipWithError("the pages are not full");
-        return false;
+        return nullptr;
     }
-    return true;
+    return launcher;
 }
 
 void BM_PageDragStep(benchmark::State& state)
 {
-    if (!largeScreen()) {
-        state.SkipWithError("no screen of 2560 × 1440");
+    const std::unique_ptr<Launcher> made = launcherFor(state);
+    if (!made)
         return;
-    }
-    Launcher launcher;
-    if (!ready(state, launcher))
-        return;
+    Launcher& launcher = *made;
     // Empty space past the last column.
     QPointF point(2555, 700);
     launcher.mouse(QEvent::MouseButtonPress, point, Qt::LeftButton);
@@ -126,13 +112,10 @@ void BM_PageDragStep(benchmark::State& state)
 
 void BM_FolderClickToFirstFrameAndZoomAt60Hz(benchmark::State& state)
 {
-    if (!largeScreen()) {
-        state.SkipWithError("no screen of 2560 × 1440");
+    const std::unique_ptr<Launcher> made = launcherFor(state);
+    if (!made)
         return;
-    }
-    Launcher launcher;
-    if (!ready(state, launcher))
-        return;
+    Launcher& launcher = *made;
     const TileView* tile = launcher.stage->board()->view(kFolder);
     const QPointF point = tile->mapToScene(tile->iconRect().center());
     const bool cold = state.range(0) == 1;

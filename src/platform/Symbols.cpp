@@ -1,6 +1,9 @@
 #include "Symbols.h"
 
+#include <QGuiApplication>
 #include <QIcon>
+#include <QIconEngine>
+#include <QPalette>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -358,23 +361,29 @@ void drawCheckmark(QPainter& painter, qreal size, qreal stroke)
 }
 
 // Two sheets, the front one lower and to the trailing side, hiding the back one's corner.
+// Two rounded rectangles' outlines, the front one whole and the back one hidden behind it with a
+// gap of one stroke.
+void drawOverlapping(QPainter& painter, const QRectF& back, const QRectF& front, qreal radius, qreal size, qreal stroke)
+{
+    outline(painter, stroke);
+    QPainterPath everywhere;
+    everywhere.addRect(QRectF(-size, -size, 2 * size, 2 * size));
+    QPainterPath cover;
+    cover.addRoundedRect(front.adjusted(-stroke, -stroke, stroke, stroke), radius + stroke, radius + stroke);
+    painter.save();
+    painter.setClipPath(everywhere.subtracted(cover));
+    painter.drawRoundedRect(back, radius, radius);
+    painter.restore();
+    painter.drawRoundedRect(front, radius, radius);
+}
+
 void drawDocuments(QPainter& painter, qreal size, qreal stroke)
 {
     const qreal width = 0.52 * size;
     const qreal height = 0.64 * size;
-    const qreal corner = 0.08 * size;
-    outline(painter, stroke);
     const QRectF back(-0.4 * size, -0.42 * size, width, height);
     const QRectF front(-0.12 * size, -0.22 * size, width, height);
-    QPainterPath everywhere;
-    everywhere.addRect(QRectF(-size, -size, 2 * size, 2 * size));
-    QPainterPath cover;
-    cover.addRoundedRect(front.adjusted(-stroke, -stroke, stroke, stroke), corner, corner);
-    painter.save();
-    painter.setClipPath(everywhere.subtracted(cover));
-    painter.drawRoundedRect(back, corner, corner);
-    painter.restore();
-    painter.drawRoundedRect(front, corner, corner);
+    drawOverlapping(painter, back, front, 0.08 * size, size, stroke);
 }
 
 void drawGlobe(QPainter& painter, qreal size, qreal stroke)
@@ -409,6 +418,198 @@ void drawChevronUp(QPainter& painter, qreal size, qreal stroke)
     drawChevron(painter, size, stroke, -1);
 }
 
+// Two rounded squares, the front one lower and towards the leading side.
+void drawSquareOnSquare(QPainter& painter, qreal size, qreal stroke)
+{
+    const QRectF front(-0.44 * size, -0.24 * size, 0.64 * size, 0.64 * size);
+    drawOverlapping(painter, front.translated(0.24 * size, -0.2 * size), front, 0.12 * size, size, stroke);
+}
+
+// A ring with four ticks pointing at its centre, and a dot there.
+void drawScope(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    const qreal radius = 0.36 * s;
+    outline(painter, stroke);
+    painter.drawEllipse(QPointF(0, 0), radius, radius);
+    const qreal outer = 0.5 * s;
+    const qreal inner = 0.2 * s;
+    painter.drawLine(QPointF(0, -outer), QPointF(0, -inner));
+    painter.drawLine(QPointF(0, outer), QPointF(0, inner));
+    painter.drawLine(QPointF(-outer, 0), QPointF(-inner, 0));
+    painter.drawLine(QPointF(outer, 0), QPointF(inner, 0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(0, 0), stroke * 0.8, stroke * 0.8);
+}
+
+// A pencil lying from the bottom leading corner to the top trailing one, its point at the bottom.
+void drawPencil(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    painter.save();
+    painter.rotate(-45);
+    const qreal half = 0.1 * s;
+    const qreal back = 0.5 * s;
+    const qreal neck = -0.3 * s;
+    const qreal tip = -0.52 * s;
+    QPainterPath body;
+    body.moveTo(back, -half);
+    body.lineTo(neck, -half);
+    body.lineTo(tip, 0);
+    body.lineTo(neck, half);
+    body.lineTo(back, half);
+    body.closeSubpath();
+    outline(painter, stroke);
+    painter.drawPath(body);
+    painter.drawLine(QPointF(0.34 * s, -half), QPointF(0.34 * s, half));
+    painter.restore();
+}
+
+// A bin with its lid and two grooves.
+void drawTrash(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    outline(painter, stroke);
+    painter.drawLine(QPointF(-0.42 * s, -0.3 * s), QPointF(0.42 * s, -0.3 * s));
+    QPainterPath handle;
+    handle.moveTo(-0.14 * s, -0.3 * s);
+    handle.lineTo(-0.12 * s, -0.44 * s);
+    handle.lineTo(0.12 * s, -0.44 * s);
+    handle.lineTo(0.14 * s, -0.3 * s);
+    painter.drawPath(handle);
+    QPainterPath bin;
+    bin.moveTo(-0.32 * s, -0.3 * s);
+    bin.lineTo(-0.26 * s, 0.38 * s);
+    bin.quadTo(-0.25 * s, 0.46 * s, -0.17 * s, 0.46 * s);
+    bin.lineTo(0.17 * s, 0.46 * s);
+    bin.quadTo(0.25 * s, 0.46 * s, 0.26 * s, 0.38 * s);
+    bin.lineTo(0.32 * s, -0.3 * s);
+    painter.drawPath(bin);
+    painter.drawLine(QPointF(-0.09 * s, -0.14 * s), QPointF(-0.08 * s, 0.3 * s));
+    painter.drawLine(QPointF(0.09 * s, -0.14 * s), QPointF(0.08 * s, 0.3 * s));
+}
+
+// A rounded rectangle parted into four.
+void drawRectangleSplit(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    const QRectF frame(-0.48 * s, -0.38 * s, 0.96 * s, 0.76 * s);
+    outline(painter, stroke);
+    painter.drawRoundedRect(frame, 0.12 * s, 0.12 * s);
+    painter.drawLine(QPointF(0, frame.top()), QPointF(0, frame.bottom()));
+    painter.drawLine(QPointF(frame.left(), 0), QPointF(frame.right(), 0));
+}
+
+void drawPlus(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal reach = 0.4 * size;
+    outline(painter, stroke * 1.1);
+    painter.drawLine(QPointF(-reach, 0), QPointF(reach, 0));
+    painter.drawLine(QPointF(0, -reach), QPointF(0, reach));
+}
+
+void drawSquareGrid3(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal cell = 0.24 * size;
+    const qreal gap = 0.1 * size;
+    const qreal start = -(3 * cell + 2 * gap) / 2;
+    outline(painter, stroke);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            painter.drawRoundedRect(QRectF(start + column * (cell + gap), start + row * (cell + gap), cell, cell),
+                                    0.06 * size, 0.06 * size);
+}
+
+// An arrow with an open head from `from` to `to`.
+void drawArrow(QPainter& painter, QPointF from, QPointF to, qreal head)
+{
+    painter.drawLine(from, to);
+    const QPointF along = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
+    const QPointF across(-along.y(), along.x());
+    const QPointF wing[] = {to - head * along + head * across, to, to - head * along - head * across};
+    painter.drawPolyline(wing, 3);
+}
+
+// An arrow up on the leading side beside an arrow down on the trailing side.
+void drawArrowUpArrowDown(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    outline(painter, stroke);
+    drawArrow(painter, QPointF(-0.2 * s, 0.42 * s), QPointF(-0.2 * s, -0.42 * s), 0.18 * s);
+    drawArrow(painter, QPointF(0.2 * s, -0.42 * s), QPointF(0.2 * s, 0.42 * s), 0.18 * s);
+}
+
+// A line from the trailing side that turns back under itself and ends in an arrowhead pointing
+// towards the leading side; `direction` -1 mirrors it.
+void drawUTurn(QPainter& painter, qreal size, qreal stroke, qreal direction)
+{
+    const qreal s = size;
+    painter.save();
+    painter.scale(direction, 1);
+    outline(painter, stroke);
+    QPainterPath turn;
+    turn.moveTo(-0.36 * s, -0.16 * s);
+    turn.lineTo(0.14 * s, -0.16 * s);
+    turn.arcTo(QRectF(-0.12 * s, -0.16 * s, 0.52 * s, 0.52 * s), 90, -180);
+    turn.lineTo(-0.06 * s, 0.36 * s);
+    painter.drawPath(turn);
+    const qreal head = 0.17 * s;
+    const QPointF tip(-0.4 * s, -0.16 * s);
+    const QPointF wing[] = {tip + QPointF(head, -head), tip, tip + QPointF(head, head)};
+    painter.drawPolyline(wing, 3);
+    painter.restore();
+}
+
+void drawUTurnBackward(QPainter& painter, qreal size, qreal stroke)
+{
+    drawUTurn(painter, size, stroke, 1);
+}
+
+void drawUTurnForward(QPainter& painter, qreal size, qreal stroke)
+{
+    drawUTurn(painter, size, stroke, -1);
+}
+
+// A ring open at the top with a bar through the opening.
+void drawPower(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    const qreal radius = 0.38 * s;
+    outline(painter, stroke);
+    painter.drawArc(QRectF(-radius, -radius + 0.04 * s, 2 * radius, 2 * radius), 60 * 16, -300 * 16);
+    painter.drawLine(QPointF(0, -0.48 * s), QPointF(0, -0.04 * s));
+}
+
+void drawClock(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    outline(painter, stroke);
+    painter.drawEllipse(QPointF(0, 0), 0.44 * s, 0.44 * s);
+    const QPointF hands[] = {{0, -0.28 * s}, {0, 0}, {0.2 * s, 0.12 * s}};
+    painter.drawPolyline(hands, 3);
+}
+
+// Two arcs chasing each other round a circle, each ending in an arrowhead.
+void drawCirclePath(QPainter& painter, qreal size, qreal stroke)
+{
+    const qreal s = size;
+    const qreal radius = 0.38 * s;
+    const QRectF circle(-radius, -radius, 2 * radius, 2 * radius);
+    outline(painter, stroke);
+    const qreal head = 0.15 * s;
+    for (const qreal start : {30.0, 210.0}) {
+        painter.drawArc(circle, int(start * 16), 130 * 16);
+        // The arc ends at start + 130 degrees; its head points along the circle, anticlockwise.
+        const qreal end = (start + 130) * std::numbers::pi / 180;
+        const QPointF tip(radius * std::cos(end), -radius * std::sin(end));
+        const QPointF along(-std::sin(end), -std::cos(end));
+        const QPointF across(-along.y(), along.x());
+        const QPointF wing[] = {tip - head * along + head * across, tip, tip - head * along - head * across};
+        painter.drawPolyline(wing, 3);
+    }
+}
+
 struct Symbol {
     QStringView name;
     QStringView themeName; // freedesktop icon naming, symbolic variant
@@ -419,12 +620,18 @@ struct Symbol {
 // freedesktop naming specification's words, or in the common theme's where it has none.
 constexpr Symbol kSymbols[] = {
     {u"arrow.clockwise", u"view-refresh-symbolic", drawArrowClockwise},
+    {u"arrow.triangle.2.circlepath", u"emblem-synchronizing-symbolic", drawCirclePath},
+    {u"arrow.up.arrow.down", u"view-sort-ascending-symbolic", drawArrowUpArrowDown},
+    {u"arrow.up.forward.app", u"system-run-symbolic", drawArrowUpRightSquare},
     {u"arrow.up.right", u"external-link-symbolic", drawArrowUpRight},
     {u"arrow.up.right.square", u"external-link-symbolic", drawArrowUpRightSquare},
+    {u"arrow.uturn.backward", u"edit-undo-symbolic", drawUTurnBackward},
+    {u"arrow.uturn.forward", u"edit-redo-symbolic", drawUTurnForward},
     {u"checkmark", u"object-select-symbolic", drawCheckmark},
     {u"chevron.down", u"pan-down-symbolic", drawChevronDown},
     {u"chevron.up", u"pan-up-symbolic", drawChevronUp},
     {u"circle.lefthalf.filled", u"preferences-desktop-appearance-symbolic", drawHalfCircle},
+    {u"clock", u"document-open-recent-symbolic", drawClock},
     {u"doc.on.doc", u"edit-copy-symbolic", drawDocuments},
     {u"dock.rectangle", u"user-desktop-symbolic", drawDock},
     {u"exclamationmark.triangle", u"dialog-warning-symbolic", drawWarning},
@@ -437,10 +644,18 @@ constexpr Symbol kSymbols[] = {
     {u"info.circle", u"help-about-symbolic", drawInfo},
     {u"magnifyingglass", u"edit-find-symbolic", drawMagnifier},
     {u"minus.circle", u"list-remove-symbolic", drawMinusCircle},
+    {u"pencil", u"document-edit-symbolic", drawPencil},
+    {u"plus", u"list-add-symbolic", drawPlus},
+    {u"power", u"system-shutdown-symbolic", drawPower},
     {u"questionmark.circle", u"help-browser-symbolic", drawQuestionMark},
     {u"rectangle.3.group", u"view-dual-symbolic", drawRectangleGroup},
     {u"rectangle.on.rectangle", u"view-paged-symbolic", drawRectangleOnRectangle},
+    {u"rectangle.split.2x2", u"view-grid-symbolic", drawRectangleSplit},
+    {u"scope", u"find-location-symbolic", drawScope},
     {u"square.grid.2x2", u"view-grid-symbolic", drawSquareGrid},
+    {u"square.grid.3x3", u"view-app-grid-symbolic", drawSquareGrid3},
+    {u"square.on.square", u"edit-copy-symbolic", drawSquareOnSquare},
+    {u"trash", u"user-trash-symbolic", drawTrash},
     {u"xmark.circle.fill", u"edit-clear-symbolic", drawClearMark},
 };
 
@@ -504,6 +719,87 @@ QImage glyphImage(Draw draw, qreal pointSize, QFont::Weight weight, qreal pixelR
     return image;
 }
 
+
+// Draws the symbol anew for each size, pixel ratio and mode, in the colours of the palette as
+// it is when asked, so that a dark or light theme and a disabled item read alike.
+class SymbolEngine final : public QIconEngine {
+public:
+    SymbolEngine(QString name, qreal pointSize, QFont::Weight weight)
+        : m_name(std::move(name))
+        , m_pointSize(pointSize)
+        , m_weight(weight)
+    {
+    }
+
+    QIconEngine* clone() const override { return new SymbolEngine(m_name, m_pointSize, m_weight); }
+    QString key() const override { return QStringLiteral("tessera.symbol"); }
+    bool isNull() override { return false; }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = int(Symbols::side(m_pointSize));
+        return QSize(std::min(side, size.width()), std::min(side, size.height()));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        const int side = int(Symbols::side(m_pointSize));
+        return {QSize(side, side)};
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        const qreal ratio = scale > 0 ? scale : 1.0;
+        QPixmap pixmap(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))));
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        draw(painter, QRectF(QPointF(0, 0), QSizeF(size)), mode, ratio);
+        return pixmap;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        draw(*painter, QRectF(rect), mode, ratio);
+    }
+
+private:
+    static QColor colour(QIcon::Mode mode)
+    {
+        const QPalette palette = QGuiApplication::palette();
+        switch (mode) {
+        case QIcon::Disabled: return palette.color(QPalette::Disabled, QPalette::Text);
+        case QIcon::Active:
+        case QIcon::Selected: return palette.color(QPalette::Active, QPalette::HighlightedText);
+        case QIcon::Normal: break;
+        }
+        return palette.color(QPalette::Active, QPalette::Text);
+    }
+
+    void draw(QPainter& painter, const QRectF& rect, QIcon::Mode mode, qreal ratio) const
+    {
+        // The largest size up to the symbol's own whose square fits the box.
+        const qreal extent = std::min(rect.width(), rect.height());
+        const qreal pointSize = std::min(m_pointSize, std::floor(extent) / 1.25);
+        const QImage picture = Symbols::tinted(m_name, pointSize, m_weight, ratio, colour(mode));
+        if (picture.isNull())
+            return;
+        const QSizeF drawn = picture.deviceIndependentSize();
+        const QPointF corner(rect.x() + (rect.width() - drawn.width()) / 2, rect.y() + (rect.height() - drawn.height()) / 2);
+        painter.drawImage(QRectF(corner, drawn), picture);
+    }
+
+    QString m_name;
+    qreal m_pointSize;
+    QFont::Weight m_weight;
+};
+
 }
 
 QString themeName(QStringView name)
@@ -545,6 +841,13 @@ QImage tinted(QStringView name, qreal pointSize, QFont::Weight weight, qreal pix
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRectF(QPointF(0, 0), picture.deviceIndependentSize()), color);
     return picture;
+}
+
+QIcon icon(QStringView name, qreal pointSize, QFont::Weight weight)
+{
+    if (!contains(name) || !(pointSize > 0))
+        return {};
+    return QIcon(new SymbolEngine(name.toString(), pointSize, weight));
 }
 
 }

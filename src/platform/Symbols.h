@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QImage>
 #include <QString>
 #include <QStringView>
@@ -31,6 +32,11 @@ QImage image(QStringView name, qreal pointSize, QFont::Weight weight, qreal pixe
 
 // The same picture in `color` (its alpha included).
 QImage tinted(QStringView name, qreal pointSize, QFont::Weight weight, qreal pixelRatio, const QColor& color);
+
+// The symbol as an icon for menus and buttons, in the palette's text colour for each mode (the
+// highlighted text's when active or selected), drawn at `pointSize` or smaller where the style
+// asks for a smaller icon; a null icon for a name without a picture.
+QIcon icon(QStringView name, qreal pointSize, QFont::Weight weight);
 
 }
 

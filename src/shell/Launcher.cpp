@@ -82,6 +82,10 @@ Launcher::~Launcher()
     m_triggers->setToggle({});
     m_triggers->setGesture({});
     m_updater->setHost(nullptr);
+    // Nor do the desktop's events and the focus.
+    m_events.reset();
+    if (QCoreApplication* application = QCoreApplication::instance())
+        disconnect(application, nullptr, this, nullptr);
     if (m_stage)
         m_stage->setHost(nullptr);
     m_panel.reset();
@@ -96,8 +100,12 @@ Stage& Launcher::stage()
 
 LauncherPanel& Launcher::panel()
 {
-    if (!m_panel)
+    if (!m_panel) {
         m_panel = std::make_unique<LauncherPanel>(stage(), m_services.frames);
+        // The main menu's shortcuts work here too, after the view's own keys.
+        if (m_mainMenu)
+            m_mainMenu->attach(*m_panel);
+    }
     return *m_panel;
 }
 
@@ -115,6 +123,7 @@ void Launcher::didFinishLaunching()
     stage().setHost(this);
     m_updater->setHost(this);
     panel();
+    subscribe();
 
     m_library->setOnChange([self] {
         if (self)
@@ -131,6 +140,10 @@ void Launcher::didFinishLaunching()
     m_triggers->setToggle([self] {
         if (self)
             self->toggle();
+    });
+    m_triggers->setGesture([self](const PinchEvent& event) {
+        if (self)
+            self->gestured(event);
     });
     m_application.onActivated(*this, [self] {
         if (self)
@@ -281,10 +294,9 @@ void Launcher::present(Presentation presentation)
     } else {
         Motion::fade(stage.layer(), 0, 1, kPresentFade);
         panel.orderFront(LauncherPanel::Activation::allowed);
-        // The hot key's own time lets the window manager hand the focus over.
-        const quint32 keyTime = m_triggers->keyTime();
+        // The user's action's own time lets the window manager hand the focus over.
         if (QWindow* window = panel.windowHandle())
-            m_application.activateWindow(*window, keyTime ? std::optional<quint32>(keyTime) : std::nullopt);
+            m_application.activateWindow(*window, userTime());
         focusSearch();
         if (Motion::isOn()) {
             const LayerTransform from = LayerTransform::scaled(kPresentZoomFrom);
@@ -388,11 +400,6 @@ bool Launcher::editingLayout() const
     return m_stage->drag() || m_stage->renaming() || m_stage->dialog() || m_stage->hasMenu();
 }
 
-std::unique_ptr<QMenu> Launcher::menu(const std::optional<Tile>&, Stage&)
-{
-    return std::make_unique<QMenu>();
-}
-
 void Launcher::setDialog(bool raised)
 {
     stage().setDialog(raised);
@@ -417,9 +424,5 @@ void Launcher::activate()
 {
     m_application.activate();
 }
-
-void Launcher::installMainMenu() {}
-
-void Launcher::refreshStatus() {}
 
 }

@@ -2,11 +2,16 @@
 
 #include "library/Library.h"
 #include "platform/InputTime.h"
+#include "platform/Instance.h"
 #include "platform/LaunchContext.h"
+#include "platform/SystemEvents.h"
 #include "platform/Workspace.h"
 #include "shell/DialogRunner.h"
+#include "shell/DockMenu.h"
 #include "shell/FrameReport.h"
+#include "shell/MainMenu.h"
 #include "shell/SettingsWindow.h"
+#include "shell/StatusItemHost.h"
 #include "shell/Triggers.h"
 #include "updater/UpdateEnvironment.h"
 #include "updater/UpdateHost.h"
@@ -22,6 +27,7 @@
 
 class QScreen;
 class QWidget;
+class QWindow;
 
 namespace tessera {
 
@@ -66,6 +72,10 @@ public:
         FrameReport frames;
         // The dialogs above the launcher: real alerts when empty.
         DialogRunner* dialogs = nullptr;
+        // Where wake, sleep, locks, mounts and theme changes come from; the user's buses when empty.
+        std::optional<SystemEvents::Sources> events;
+        // The desktop's status area: the system tray when empty.
+        std::unique_ptr<StatusItemHost> statusItems;
 
         // The running program's, for the library in `storage` and this start.
         static Services running(const QString& storage, LaunchContext launch);
@@ -142,6 +152,28 @@ public:
     // The clock's time at the last presentation.
     double activationTime() const { return m_activationTime; }
 
+    // Starting Tessera again, files handed to it, the desktop's events and the pinch
+    // (LauncherEvents.cpp).
+    static constexpr double kReopenGuard = 0.35;
+    static constexpr double kResignCheckDelay = 0.1;
+    static constexpr double kPinchStart = 0.02;
+    static constexpr double kPinchZoom = 0.13;
+    static constexpr double kPinchSettle = 0.13;
+    // Toggles the launcher, except before the first scan (the launcher shows once it is ready),
+    // right after the first show and while a dialog or modal window is up.
+    void reopen();
+    // The files become sources, and a hidden launcher shows.
+    void open(const QList<QUrl>& urls);
+    // A later start's request, with its start-up id for the window manager's activation.
+    void requested(const Instance::Request& request);
+    void didWake();
+    // The screens slept, or the user's session was locked or left: the launcher goes at once.
+    void resignSession();
+    void volumeChanged();
+    void themeChanged();
+    // The pinch hand-off: the panel's opacity and zoom follow the fingers.
+    void gestured(const PinchEvent& event);
+
     // LauncherActions
     QObject* hostObject() override { return this; }
     void launch(const AppEntry& entry, const std::optional<AppCopy>& copy) override;
@@ -156,6 +188,15 @@ public:
     void trash(const QString& id);
     // The settings window once it was first shown; nothing before.
     SettingsWindow* settingsWindow() const { return m_settings.get(); }
+    // Menus and the status item (LauncherMenus.cpp). The status item's menu, built anew on each
+    // request: the launcher, the applications, the settings, about and the update check.
+    std::unique_ptr<QMenu> dockMenu();
+    // A left click on the status item: the launcher hides or shows, not while a dialog is up.
+    void statusAction();
+    // The main menu as last built; nothing before the start.
+    MainMenu* mainMenu() const { return m_mainMenu.get(); }
+    // There while the "menuBar" preference is on.
+    bool hasStatusItem() const { return m_status != nullptr; }
 
     // UpdateHost
     void setDialog(bool raised) override;
@@ -176,6 +217,17 @@ private:
     void preferencesChanged(const Preferences& previous);
     void finishDismissal(qint64 token);
     void focusSearch();
+    // LauncherEvents.cpp
+    void subscribe();
+    std::optional<quint32> userTime() const;
+    void focusChanged(QWindow* focus);
+    void resignCheck();
+    void followPinch(double alpha);
+    void settlePinch();
+
+    // Menus and the status item (LauncherMenus.cpp).
+    DockMenu::Commands dockCommands();
+    void fillStatusMenu();
 
     // Launching and dialogs (LauncherLaunching.cpp).
     Workspace& workspace();
@@ -213,6 +265,17 @@ private:
     double m_activationTime = 0;
     bool m_wantVisible = false;
     Clock::Timer m_finish;
+    // LauncherEvents.cpp
+    std::unique_ptr<SystemEvents> m_events;
+    bool m_panelKey = false;
+    Clock::Timer m_resignCheck;
+    // The X server time of the start whose request is being handled.
+    std::optional<quint32> m_requestTime;
+
+    // Menus and the status item: the menu outlives the item that shows it.
+    std::unique_ptr<MainMenu> m_mainMenu;
+    std::unique_ptr<QMenu> m_statusMenu;
+    std::unique_ptr<StatusItem> m_status;
 };
 
 }

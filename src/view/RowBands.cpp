@@ -8,15 +8,14 @@
 
 namespace tessera::RowBands {
 
-void draw(QPainter& painter, const QPointF& at, const QImage& image)
+void paint(QPainter& painter, const QRectF& area, const std::function<void()>& drawing)
 {
-    const QRectF whole(at, image.deviceIndependentSize());
     const QTransform transform = painter.worldTransform();
-    const QRectF onDevice = transform.mapRect(whole);
+    const QRectF onDevice = transform.mapRect(area);
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const double band = kRows / ratio;
     if (onDevice.height() <= band) {
-        painter.drawImage(at, image);
+        drawing();
         return;
     }
     for (double top = std::floor(onDevice.top() * ratio) / ratio; top < onDevice.bottom(); top += band) {
@@ -24,9 +23,14 @@ void draw(QPainter& painter, const QPointF& at, const QImage& image)
         painter.setWorldTransform(QTransform());
         painter.setClipRect(QRectF(onDevice.left() - 1, top, onDevice.width() + 2, band), Qt::IntersectClip);
         painter.setWorldTransform(transform);
-        painter.drawImage(at, image);
+        drawing();
         painter.restore();
     }
+}
+
+void draw(QPainter& painter, const QPointF& at, const QImage& image)
+{
+    paint(painter, QRectF(at, image.deviceIndependentSize()), [&] { painter.drawImage(at, image); });
 }
 
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
+
+#include <functional>
 
 class QImage;
 class QPainter;
@@ -15,8 +18,11 @@ namespace RowBands {
 // Device rows per band: below the engine's threshold for sharing.
 inline constexpr int kRows = 64;
 
-// Draws `image` at its own size with its top left at `at`, under any transform: each band is the
-// whole picture clipped to a band of device rows, so bands meet without seams.
+// Runs `drawing` once for each band of device rows that `area` (in the painter's coordinates)
+// covers, clipped to that band: each band is the whole drawing clipped, so bands meet without seams.
+void paint(QPainter& painter, const QRectF& area, const std::function<void()>& drawing);
+
+// Draws `image` at its own size with its top left at `at`, under any transform.
 void draw(QPainter& painter, const QPointF& at, const QImage& image);
 
 }

@@ -44,6 +44,7 @@ class QueryBar;
 class SolidView;
 class TileView;
 struct DragState;
+struct Landing;
 struct Press;
 
 // The launcher view: a frameless graphics view that fills the launcher panel and holds every view
@@ -245,6 +246,14 @@ public:
     // The catalog entry of an application tile, resolved for the search as the stage shows it;
     // none for a folder or an unknown id.
     std::optional<AppEntry> entry(const QString& id) const;
+    // Whether revealing a tile inside a folder also opens the folder on the tile's page.
+    enum class Expand { none, folder };
+    // Reveals a tile for its menu: the search cleared, its page shown and the tile, or the folder
+    // holding it, selected. Nothing happens for an id the layout lacks.
+    void locate(const QString& id, Expand expand);
+    // Moves a tile through the library as one undoable change, then reveals it; an impossible
+    // move changes nothing at all.
+    void move(const QString& id, const Landing& landing);
     // A press that moved on a tile hands it here to become a tile drag.
     void beginTileDrag(TileView& view, const Press& down);
     // Turns the active board by one page while a tile is dragged.
@@ -307,6 +316,8 @@ private:
     // An input method is composing text in the focused field.
     bool composing() const;
 
+    // The tiles of one page of the folder board: a folder shows at most four rows.
+    qint64 folderCapacity() const;
     // The folder's title field has the keyboard focus, as a field being edited.
     bool titleHasFieldEditor() const;
     void beginRename();

@@ -119,9 +119,13 @@ void Stage::loadFolder(const QList<QString>& children, const std::optional<QStri
     QList<Tile> tiles;
     for (const QString& id : children)
         tiles.append(Tile::app(id));
+    m_contents->display(groups(tiles, folderCapacity()), m_folderPage, select, QString());
+}
+
+qint64 Stage::folderCapacity() const
+{
     const GridSize size = m_library.file().layout.size;
-    const qint64 perPage = size.columns * std::min<qint64>(size.rows, kFolderRows);
-    m_contents->display(groups(tiles, perPage), m_folderPage, select, QString());
+    return size.columns * std::min<qint64>(size.rows, kFolderRows);
 }
 
 bool Stage::titleHasFieldEditor() const

@@ -481,7 +481,8 @@ void TileView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
         m_picture.setDevicePixelRatio(ratio);
         m_picture.fill(Qt::transparent);
         QPainter onPicture(&m_picture);
-        draw(onPicture);
+        // Band by band for the reason the picture is copied so: every fill stays on this thread.
+        RowBands::paint(onPicture, QRectF(QPointF(), box.size()), [&] { draw(onPicture); });
         m_pictureValid = true;
     }
     painter->setRenderHint(QPainter::SmoothPixmapTransform);

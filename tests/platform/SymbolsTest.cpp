@@ -1,5 +1,5 @@
 #include "platform/Symbols.h"
-#include "support/TestEnvironment.h"
+#include "support/FixtureTheme.h"
 
 #include <QDir>
 #include <QIcon>
@@ -19,10 +19,12 @@ using tessera::Symbols::tinted;
 namespace {
 
 const char* const kNames[] = {
-    "arrow.clockwise", "arrow.up.right", "arrow.up.right.square", "checkmark", "chevron.down", "chevron.up",
-    "circle.lefthalf.filled", "doc.on.doc", "dock.rectangle", "exclamationmark.triangle", "eye", "eye.slash", "folder",
-    "gearshape", "globe", "hand.draw", "info.circle", "magnifyingglass", "minus.circle", "questionmark.circle",
-    "rectangle.3.group", "rectangle.on.rectangle", "square.grid.2x2", "xmark.circle.fill",
+    "arrow.clockwise", "arrow.triangle.2.circlepath", "arrow.up.arrow.down", "arrow.up.forward.app", "arrow.up.right",
+    "arrow.up.right.square", "arrow.uturn.backward", "arrow.uturn.forward", "checkmark", "chevron.down", "chevron.up",
+    "circle.lefthalf.filled", "clock", "doc.on.doc", "dock.rectangle", "exclamationmark.triangle", "eye", "eye.slash",
+    "folder", "gearshape", "globe", "hand.draw", "info.circle", "magnifyingglass", "minus.circle", "pencil", "plus",
+    "power", "questionmark.circle", "rectangle.3.group", "rectangle.on.rectangle", "rectangle.split.2x2", "scope",
+    "square.grid.2x2", "square.grid.3x3", "square.on.square", "trash", "xmark.circle.fill",
 };
 
 int ink(const QImage& image)
@@ -34,35 +36,6 @@ int ink(const QImage& image)
     return total;
 }
 
-// A small icon theme of our own in the test home, with one icon: a filled square for "folder".
-class FixtureTheme {
-public:
-    FixtureTheme()
-        : m_paths(QIcon::themeSearchPaths())
-        , m_name(QIcon::themeName())
-    {
-        const QString root = tessera::test::home() + QStringLiteral("/icons");
-        tessera::test::writeFile(root + QStringLiteral("/Fixture/index.theme"),
-                                 "[Icon Theme]\nName=Fixture\nDirectories=16x16/places\n\n"
-                                 "[16x16/places]\nSize=16\nType=Fixed\n");
-        QImage square(16, 16, QImage::Format_ARGB32);
-        square.fill(Qt::transparent);
-        QPainter(&square).fillRect(QRect(2, 2, 12, 12), QColor(40, 40, 40));
-        QDir().mkpath(root + QStringLiteral("/Fixture/16x16/places"));
-        square.save(root + QStringLiteral("/Fixture/16x16/places/folder-symbolic.png"));
-        QIcon::setThemeSearchPaths({root});
-        QIcon::setThemeName(QStringLiteral("Fixture"));
-    }
-    ~FixtureTheme()
-    {
-        QIcon::setThemeSearchPaths(m_paths);
-        QIcon::setThemeName(m_name);
-    }
-
-private:
-    QStringList m_paths;
-    QString m_name;
-};
 
 TEST(Symbols, EveryNameHasAGlyphAtEveryPixelRatio)
 {
@@ -124,7 +97,7 @@ TEST(Symbols, TheDesktopThemeComesFirstByItsExactName)
     const QImage glyph = image(u"folder", 16, QFont::Medium, 1);
     const QImage otherGlyph = image(u"folder", 16, QFont::Medium, 1);
     ASSERT_EQ(glyph, otherGlyph);
-    FixtureTheme theme;
+    const tessera::test::FixtureTheme theme(QStringLiteral("Fixture"), QStringLiteral("16x16/places"), {QStringLiteral("folder-symbolic")});
     const QImage themed = image(u"folder", 16, QFont::Medium, 1);
     ASSERT_FALSE(themed.isNull());
     EXPECT_NE(themed, glyph);

@@ -87,8 +87,17 @@ void LauncherTest::create(const QStringList& arguments)
     services.updates.reveal = [](const QString&) {};
     services.updates.relaunch = [](const QString&) -> UpdateResult<qint64> { return UpdateError::installation; };
     services.updates.quit = [] {};
+    services.statusItems = std::make_unique<FakeStatusItems>(statusItems);
     if (frameDescriptor >= 0)
         services.frames = FrameReport(FileDescriptor(::dup(frameDescriptor)));
+    // No bus and no mount table: the desktop's events come only when a test sends them.
+    SystemEvents::Sources events;
+    events.session = QDBusConnection(QStringLiteral("none"));
+    events.system = QDBusConnection(QStringLiteral("none"));
+    events.mountTable = QString();
+    services.events = events;
+    if (adjustServices)
+        adjustServices(services);
 
     if (adjustServices)
         adjustServices(services);

@@ -4,6 +4,7 @@
 #include "FakeHotKeys.h"
 #include "FakePointer.h"
 #include "FakeScreens.h"
+#include "FakeStatusItems.h"
 
 #include "model/LibraryFile.h"
 #include "platform/ManualClock.h"
@@ -21,16 +22,28 @@
 
 namespace tessera::test {
 
-// A launcher whose menu and status hooks write down that they ran: "menu", "status".
+// A launcher whose menu and status hooks write down that they ran: "menu", "status"; with
+// `realMenus` they also build the menus and the status item.
 class RecordingLauncher final : public Launcher {
 public:
     using Launcher::Launcher;
 
     QStringList hooks;
+    bool realMenus = false;
 
 protected:
-    void installMainMenu() override { hooks << QStringLiteral("menu"); }
-    void refreshStatus() override { hooks << QStringLiteral("status"); }
+    void installMainMenu() override
+    {
+        hooks << QStringLiteral("menu");
+        if (realMenus)
+            Launcher::installMainMenu();
+    }
+    void refreshStatus() override
+    {
+        hooks << QStringLiteral("status");
+        if (realMenus)
+            Launcher::refreshStatus();
+    }
 };
 
 // A launcher over the real library in a temporary home of sample applications, on a manual
@@ -77,10 +90,12 @@ protected:
     std::function<void(const QString& call)> hotKeyObserver;
     // The hot keys of the launcher that lives; null without one.
     FakeHotKeys* hotKeys = nullptr;
+    // What the launcher shows in the status area.
+    std::shared_ptr<FakeStatusItems::Shown> statusItems = std::make_shared<FakeStatusItems::Shown>();
     // A descriptor the next launcher reports its frames on.
     int frameDescriptor = -1;
-    // Changes the services of the next launcher before it is made.
-    std::function<void(Launcher::Services&)> adjustServices;
+    // Changes the services of the next launcher just before it is made.
+    std::function<void(Launcher::Services& services)> adjustServices;
     std::unique_ptr<RecordingLauncher> launcher;
 
 private:

@@ -3,6 +3,7 @@
 // background. Pictures go to the test output folder ("shell/").
 #include "EventLoop.h"
 #include "TesseraProcess.h"
+#include "X11Screen.h"
 
 #include "samples/SampleApps.h"
 #include "support/ActiveWindow.h"
@@ -23,45 +24,14 @@
 
 using namespace tessera;
 using tessera::test::TesseraProcess;
+using tessera::test::grab;
+using tessera::test::screenshot;
+using tessera::test::shownPanel;
 
 namespace {
 
 constexpr int kSamples = 60;
 const QString kHotKey = QStringLiteral("ctrl+alt+space");
-
-// The panel's window while it is mapped; 0 while it is not.
-quint64 shownPanel()
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Tessera$"});
-    if (!search.waitForFinished(5000) || search.exitCode() != 0)
-        return 0;
-    return search.readAllStandardOutput().split('\n').value(0).trimmed().toULongLong();
-}
-
-QImage grab()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
-// The screen once two looks a moment apart agree: the animations are over.
-QImage screenshot(const QString& name)
-{
-    QImage shot = grab();
-    test::waitUntil(
-        [&] {
-            test::spin(100);
-            QImage again = grab();
-            const bool same = again == shot;
-            shot = std::move(again);
-            return same;
-        },
-        10000);
-    const QString folder = test::outputFolder() + QStringLiteral("/shell");
-    QDir().mkpath(folder);
-    EXPECT_TRUE(shot.save(folder + u'/' + name));
-    return shot;
-}
 
 // The screen no longer shows the bare root window: the backdrop reaches the corners.
 bool covered(const QImage& shot)

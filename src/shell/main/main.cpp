@@ -37,7 +37,7 @@ int main(int argc, char* argv[])
         request.paths = launch.paths;
     }
     request.startupId = qgetenv("DESKTOP_STARTUP_ID");
-    const Instance instance = Instance::start(storage, request);
+    Instance instance = Instance::start(storage, request);
     if (instance.role() == Instance::Role::forwarded)
         return 0;
     if (instance.role() == Instance::Role::unanswered) {
@@ -65,5 +65,10 @@ int main(int argc, char* argv[])
     Launcher launcher(std::move(services));
     launcher.willFinishLaunching();
     launcher.didFinishLaunching();
+    // Files named on this start's own command line go where later starts' go; those arrive from
+    // now on.
+    if (request.kind == Instance::Request::Kind::open)
+        launcher.requested(Instance::Request{request.kind, request.paths, {}});
+    instance.serve([&launcher](const Instance::Request& received) { launcher.requested(received); });
     return application.exec();
 }

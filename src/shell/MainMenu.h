@@ -1,0 +1,66 @@
+#pragma once
+
+#include "model/Language.h"
+#include "shell/EditCommand.h"
+
+#include <QList>
+#include <QMenuBar>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+
+namespace tessera {
+
+// The application's menu bar: the application menu "Tessera", Edit, View and Window, in the
+// interface language and its direction. Linux has no bar of the application: the settings window
+// shows it, and every other window of ours that is attached answers its shortcuts (Ctrl stands
+// for Command). The editing commands and Close go to the focused widget and window, enabled only
+// where they can act. Built anew when the language changes. Main thread only.
+class MainMenu final : public QObject {
+    Q_OBJECT
+
+public:
+    // What the items do. Each holds its receiver weakly and does nothing once it is gone.
+    struct Commands {
+        std::function<void()> about;
+        std::function<void()> checkUpdates;
+        std::function<void()> settings;
+        std::function<void()> hide;
+        std::function<void()> quit;
+        std::function<void()> toggleLauncher;
+        std::function<void()> refreshApplications;
+        // Closes the window that has the focus.
+        std::function<void(QWidget& window)> close;
+    };
+
+    MainMenu(const Language& language, Commands commands);
+    ~MainMenu() override;
+
+    // The bar, to be shown by a window (which then owns it); deleted with the menu.
+    QMenuBar* bar() const { return m_bar; }
+    // Lets a window that does not show the bar answer its shortcuts.
+    void attach(QWidget& window) const;
+
+    // Enables the editing items and Close for the focus as it is now.
+    void updateStates();
+
+private:
+    struct Edit {
+        QAction* action;
+        EditCommand command;
+    };
+
+    QMenu* addMenu(const QString& title);
+    QAction* addStandard(QMenu& menu, const QString& title, const QKeySequence& shortcut, std::function<void()> run);
+
+    Commands m_commands;
+    QPointer<QMenuBar> m_bar;
+    QList<Edit> m_edits;
+    QAction* m_close = nullptr;
+};
+
+}
