@@ -5,7 +5,8 @@
 // - from an XTEST press of the hot key to the running launcher's first painted frame, median of
 //   50, with motion on and off (goal under 16 ms);
 // - from the exec of a second start to the painted frame of the reopen it hands to the running
-//   launcher, median of 20 (the reopen itself comes before that frame; goal under 50 ms).
+//   launcher, shown once and hidden, median of 20 (the reopen itself comes before that frame;
+//   goal under 50 ms), with the later start's own share to its end.
 // Build it in the release preset for figures.
 #include "model/LibraryFileCodec.h"
 #include "samples/SampleApps.h"
@@ -80,7 +81,7 @@ private:
 // One run of the built Tessera in the demo home.
 class Launcher {
 public:
-    explicit Launcher(const DemoHome& home, std::vector<std::string> options = {})
+    explicit Launcher(const DemoHome& home)
     {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -116,12 +117,9 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         std::string program = TESSERA_BUNDLE_DIR "/Contents/MacOS/Tessera";
-        std::vector<char*> arguments{program.data()};
-        for (std::string& option : options)
-            arguments.push_back(option.data());
-        arguments.push_back(nullptr);
+        char* arguments[] = {program.data(), nullptr};
         m_started = FrameReport::now();
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments.data(), environment.data()) != 0)
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments, environment.data()) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(ends[1]);
@@ -300,6 +298,13 @@ void BM_HotKeyToFirstFrame(benchmark::State& state)
     typist.sync();
 }
 
+// A later start of the program; true when it handed its request over and ended with success.
+bool startAgain(const DemoHome& home)
+{
+    Launcher again(home);
+    return again.finished();
+}
+
 void BM_SecondStartToReopen(benchmark::State& state)
 {
     DemoHome& home = DemoHome::shared();
@@ -307,31 +312,31 @@ void BM_SecondStartToReopen(benchmark::State& state)
         state.SkipWithError("no demo home");
         return;
     }
-    Launcher first(home, {"--background"});
-    if (!first.running()) {
-        state.SkipWithError("no first start");
+    // The running launcher has shown once, as after its start, and a reopen has hidden it.
+    Launcher first(home);
+    if (!first.running() || !first.nextFrame()) {
+        state.SkipWithError("no first show");
         return;
     }
-    // The start's own scan and icons settle first.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (!startAgain(home)) {
+        state.SkipWithError("the first reopen did not arrive");
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     for (auto _ : state) {
         Launcher second(home);
+        // The frame carries the time it was painted, so the later start's end is awaited first.
+        const bool handedOver = second.finished();
+        const qint64 ended = FrameReport::now();
         const std::optional<qint64> frame = first.nextFrame();
-        state.PauseTiming();
-        if (!frame || !second.finished()) {
+        if (!frame || !handedOver) {
             state.SkipWithError("the reopen did not arrive");
             break;
         }
         state.SetIterationTime(double(*frame - second.started()) / 1e9);
-        // Another start hides the launcher again, past the dismissal's animations.
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        Launcher third(home);
-        if (!third.finished()) {
-            state.SkipWithError("the second reopen did not arrive");
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        state.ResumeTiming();
+        // The later start's own share: from its exec to its end, the request handed over.
+        state.counters["handedOverMs"] = double(ended - second.started()) / 1e6;
     }
 }
 

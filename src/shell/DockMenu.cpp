@@ -7,59 +7,77 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
+#include <utility>
 
 namespace tessera::DockMenu {
 namespace {
 
-void addApplication(QMenu& menu, const Library& library, IconVault& icons, const AppEntry& entry,
-                    const std::function<void(const AppEntry&)>& launch)
+// The items of a list of applications. Their pictures are asked for when the submenu first opens,
+// not when it is built: a menu of thousands of applications is built on every request, and most
+// of its submenus are never opened.
+void addApplications(QMenu& menu, IconVault& icons, const QList<Application>& applications,
+                     const std::function<void(const AppEntry&)>& launch)
 {
-    ActionItem* item = Menus::add(menu, library.label(entry.id), {}, [launch, entry] {
-        if (launch)
-            launch(entry);
-    });
-    const QPointer<ActionItem> alive(item);
-    icons.icon(entry, IconVault::Visibility::offScreen, [alive](const QImage& image) {
-        if (alive)
-            alive->setIcon(Menus::picture(image));
+    struct Waiting {
+        QPointer<ActionItem> item;
+        AppEntry entry;
+    };
+    auto waiting = std::make_shared<QList<Waiting>>();
+    waiting->reserve(applications.size());
+    for (const Application& application : applications) {
+        ActionItem* item = Menus::add(menu, application.label, {}, [launch, entry = application.entry] {
+            if (launch)
+                launch(entry);
+        });
+        waiting->append({item, application.entry});
+    }
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&icons, waiting] {
+        const QList<Waiting> asked = std::exchange(*waiting, {});
+        for (const Waiting& one : asked) {
+            // In memory the picture comes at once; otherwise when it arrives, if the item still lives.
+            icons.icon(one.entry, IconVault::Visibility::onScreen, [item = one.item](const QImage& image) {
+                if (item)
+                    item->setIcon(Menus::picture(image));
+            });
+        }
     });
 }
-
 }
 
-QList<AppEntry> applications(const Library& library)
+QList<Application> applications(const Library& library)
 {
     const Catalog& catalog = library.catalog();
-    QList<AppEntry> found;
-    NameKeys keys(NameCollator::current());
+    QList<Application> found;
     const QList<QString> ids = library.file().layout.grid.apps();
+    NameKeys keys(NameCollator::current(), ids.size());
     found.reserve(ids.size());
     for (const QString& id : ids) {
         const auto entry = catalog.constFind(id);
         if (entry == catalog.constEnd())
             continue;
-        found.append(*entry);
-        keys.add(library.label(id));
+        found.append({*entry, library.label(id)});
+        keys.add(found.last().label);
     }
     QList<qsizetype> order(found.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) { return keys.compare(a, b) < 0; });
-    QList<AppEntry> sorted;
+    QList<Application> sorted;
     sorted.reserve(found.size());
     for (const qsizetype index : order)
         sorted.append(std::move(found[index]));
     return sorted;
 }
 
-QList<AppEntry> recent(const QList<AppEntry>& applications, const QMap<QString, Activity>& activity)
+QList<Application> recent(const QList<Application>& applications, const QMap<QString, Activity>& activity)
 {
-    QList<std::pair<double, AppEntry>> used;
-    for (const AppEntry& entry : applications)
-        if (const auto record = activity.constFind(entry.id); record != activity.constEnd())
-            used.append({record->last, entry});
+    QList<std::pair<double, Application>> used;
+    for (const Application& application : applications)
+        if (const auto record = activity.constFind(application.entry.id); record != activity.constEnd())
+            used.append({record->last, application});
     std::stable_sort(used.begin(), used.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    QList<AppEntry> newest;
+    QList<Application> newest;
     for (qsizetype i = 0; i < std::min(used.size(), kRecentLimit); ++i)
         newest.append(used.at(i).second);
     return newest;
@@ -78,14 +96,12 @@ void fill(QMenu& menu, const Library& library, IconVault& icons, const Commands&
     };
 
     Menus::add(menu, language(Message::showLauncher), u"square.grid.3x3", run(commands.present));
-    const QList<AppEntry> all = applications(library);
+    const QList<Application> all = applications(library);
     QMenu* everything = Menus::submenu(menu, language(Message::allApps), u"square.grid.2x2");
-    for (const AppEntry& entry : all)
-        addApplication(*everything, library, icons, entry, commands.launch);
-    if (const QList<AppEntry> latest = recent(all, library.file().activity); !latest.isEmpty()) {
+    addApplications(*everything, icons, all, commands.launch);
+    if (const QList<Application> latest = recent(all, library.file().activity); !latest.isEmpty()) {
         QMenu* used = Menus::submenu(menu, language(Message::recent), u"clock");
-        for (const AppEntry& entry : latest)
-            addApplication(*used, library, icons, entry, commands.launch);
+        addApplications(*used, icons, latest, commands.launch);
     }
     menu.addSeparator();
     Menus::add(menu, language(Message::settingsMenu), u"gearshape", run(commands.settings));

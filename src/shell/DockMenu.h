@@ -32,16 +32,22 @@ struct Commands {
     std::function<void()> quit;
 };
 
+// An application of the menu and the label it shows.
+struct Application {
+    AppEntry entry;
+    QString label;
+};
+
 // The applications of the layout in grid order, folder members in place, that the catalog
 // knows, sorted by their labels (equal labels keep the grid's order).
-QList<AppEntry> applications(const Library& library);
+QList<Application> applications(const Library& library);
 // Of those, the ones with a usage record, newest first (equal times keep the labels' order),
 // at most ten.
-QList<AppEntry> recent(const QList<AppEntry>& applications, const QMap<QString, Activity>& activity);
+QList<Application> recent(const QList<Application>& applications, const QMap<QString, Activity>& activity);
 
 // Empties `menu` and fills it in the library's language. Application items take their pictures
-// from `icons` without waiting: a picture not yet in memory is set when it arrives, while the
-// item lives.
+// from `icons` once their submenu opens, without waiting: a picture not yet in memory is set when
+// it arrives, while the item lives. The vault must outlive the menu.
 void fill(QMenu& menu, const Library& library, IconVault& icons, const Commands& commands);
 
 }

@@ -38,8 +38,12 @@ Shared shared(const QPointer<Launcher>& self)
         self->showSettings();
     };
     commands.checkUpdates = [self] {
-        if (self)
-            self->updater().check();
+        if (!self)
+            return;
+        self->updater().check();
+        // The update window answers the main menu's shortcuts too.
+        if (QWidget* window = self->updater().window(); window && self->mainMenu())
+            self->mainMenu()->attach(*window);
     };
     return commands;
 }
@@ -78,6 +82,8 @@ void Launcher::installMainMenu()
     m_mainMenu = std::make_unique<MainMenu>(m_library->file().settings.language, std::move(commands));
     if (m_panel)
         m_mainMenu->attach(*m_panel);
+    if (QWidget* window = m_updater->window())
+        m_mainMenu->attach(*window);
 }
 
 std::unique_ptr<QMenu> Launcher::menu(const std::optional<Tile>&, Stage&)

@@ -21,6 +21,8 @@
 
 #include <QDateTime>
 #include <QGraphicsProxyWidget>
+#include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QThread>
 
@@ -118,6 +120,9 @@ Stage::Stage(Library& library, Setup setup, QWidget* parent)
     setMouseTracking(true);
     setAcceptDrops(true);
     setBackgroundBrush(Qt::black);
+    // The background brush fills whatever the scene exposes; the viewport's own fill of the whole
+    // screen under it, every frame, would only be painted over.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setPalette(darkPalette(palette()));
     // Views move and animate all the time; an index would be rebuilt on every frame.
     m_scene.setItemIndexMethod(QGraphicsScene::NoIndex);
@@ -389,6 +394,8 @@ void Stage::disappear()
     if (m_drag) {
         m_drag->timer.cancel();
         m_drag.reset();
+        // The drag's loop ends too; its answer then finds no drag.
+        m_setup.drags->cancel();
     }
     setEditing(false);
     m_touch.reset();
@@ -559,6 +566,22 @@ void Stage::resizeEvent(QResizeEvent* event)
     const QRectF bounds(QPointF(), viewport()->size());
     m_scene.setSceneRect(bounds);
     m_root->setFrame(bounds);
+}
+
+void Stage::drawBackground(QPainter* painter, const QRectF& rect)
+{
+    // The backdrop is opaque: the black shows only past its edges, in whole pixels, instead of
+    // filling the whole screen under it every frame.
+    QRegion exposed(rect.toAlignedRect());
+    if (m_backdrop->isVisible() && m_backdrop->effectiveOpacity() >= 1.0
+        && m_backdrop->sceneTransform().type() <= QTransform::TxTranslate) {
+        const QRectF covered = m_backdrop->mapRectToScene(m_backdrop->layerFrame());
+        const QPoint topLeft(int(std::ceil(covered.left())), int(std::ceil(covered.top())));
+        const QPoint bottomRight(int(std::floor(covered.right())), int(std::floor(covered.bottom())));
+        exposed -= QRect(topLeft, QSize(bottomRight.x() - topLeft.x(), bottomRight.y() - topLeft.y()));
+    }
+    for (const QRect& part : exposed)
+        painter->fillRect(part, backgroundBrush());
 }
 
 }

@@ -10,6 +10,7 @@
 #include "view/Animator.h"
 #include "view/Backdrop.h"
 #include "view/Board.h"
+#include "view/DragRunner.h"
 #include "view/PageMotion.h"
 #include "view/StageLayout.h"
 
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -27,7 +29,9 @@
 
 class QAccessibleInterface;
 class QGraphicsProxyWidget;
+class QDropEvent;
 class QKeyEvent;
+class QMimeData;
 class QNativeGestureEvent;
 
 namespace tessera {
@@ -72,6 +76,8 @@ public:
         };
         std::function<void()> beep = [] { QApplication::beep(); };
         Clock* clock = &Clock::system();
+        // Runs tile drags: the desktop's drag loop, or a test's path of events.
+        DragRunner* drags = &DragRunner::system();
     };
 
     // Where a click at a point of the stage goes.
@@ -122,6 +128,7 @@ public:
     Library& library() const { return m_library; }
     IconVault& icons() { return m_icons; }
     Animator& animator() { return m_animator; }
+    Clock& clock() const { return *m_setup.clock; }
 
     Backdrop* backdrop() const { return m_backdrop; }
     Flipped* main() const { return m_main; }
@@ -254,16 +261,32 @@ public:
     // Moves a tile through the library as one undoable change, then reveals it; an impossible
     // move changes nothing at all.
     void move(const QString& id, const Landing& landing);
-    // A press that moved on a tile hands it here to become a tile drag.
+    // A press that moved on a tile hands it here to become a tile drag; it returns when the drag ends.
     void beginTileDrag(TileView& view, const Press& down);
-    // Turns the active board by one page while a tile is dragged.
+    // Starts tracking a drag of a tile: its view hides in its place.
+    void prepareDrag(const Tile& tile);
+    // Proposes where the dragged tile would land with the pointer at a point of the stage,
+    // turning pages at the edges and opening or leaving folders after their waits.
+    void dragTo(const QPointF& point);
+    // Records a landing and re-flows the active board's page to show it.
+    void propose(const Landing& landing);
+    // Turns the active board by one page while a tile is dragged; past the last page of the
+    // layout once per drag, onto a new empty page.
     void turnDragging(int direction);
+    // Whether the drop took the tile here.
+    enum class Drop { accepted, refused };
+    // Ends the drag: an accepted drop commits its result as one undoable change, unless the
+    // layout changed meanwhile; every other end shows the layout as it was.
+    void finishDrag(Drop drop);
+    // The application bundles among a drag's file URLs, in order.
+    static QList<QUrl> externalURLs(const QMimeData& data);
 
     QAccessibleInterface* accessible();
 
 protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
     bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -279,6 +302,8 @@ protected:
 private:
     class Accessible;
     class Root;
+
+    class DragWheel;
 
     void build();
     void wire();
@@ -306,6 +331,14 @@ private:
     void holdFired();
     // Lets go of the press in progress, its hold and its pressed look.
     void dropPress();
+
+    // Tile drags: whether an event belongs to the stage's own, and the answers to drag events.
+    bool ownDrag(const QDropEvent& event) const;
+    bool dragUpdated(const QDropEvent& event);
+    void dragExited();
+    bool dropped(const QDropEvent& event);
+    // The drag's loop returned with the action its target took.
+    void dragEnded(Qt::DropAction action);
 
     // Keys: the tables of commands and the rules of typing and of the Option key.
     bool keyDown(const QKeyEvent& event);

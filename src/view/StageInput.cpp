@@ -16,10 +16,6 @@
 #include "view/TileView.h"
 
 #include <QContextMenuEvent>
-#include <QDragEnterEvent>
-#include <QDragLeaveEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -188,27 +184,6 @@ void Stage::wheelEvent(QWheelEvent* event)
 void Stage::contextMenuEvent(QContextMenuEvent* event)
 {
     event->accept();
-}
-
-// Drags never reach the scene, whose search field would take a drop as text.
-void Stage::dragEnterEvent(QDragEnterEvent* event)
-{
-    event->ignore();
-}
-
-void Stage::dragMoveEvent(QDragMoveEvent* event)
-{
-    event->ignore();
-}
-
-void Stage::dragLeaveEvent(QDragLeaveEvent* event)
-{
-    event->accept();
-}
-
-void Stage::dropEvent(QDropEvent* event)
-{
-    event->ignore();
 }
 
 bool Stage::viewportEvent(QEvent* event)

@@ -3,6 +3,7 @@
 #include "model/NameCollator.h"
 #include "settings/SettingsNavigation.h"
 #include "shell/LauncherPanel.h"
+#include "updater/UpdateController.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -84,17 +85,28 @@ TEST_F(MenuTest, ApplicationItemsTakeTheirIconsWhenTheyArrive)
     start(Language::english);
     std::unique_ptr<QMenu> dock = launcher->dockMenu();
     QMenu* all = find(*dock, {language()(Message::allApps)})->menu();
-    const auto withIcons = [all] {
-        return std::count_if(all->actions().cbegin(), all->actions().cend(), [](const QAction* item) { return !item->icon().isNull(); });
+    const auto withIcons = [](const QMenu* menu) {
+        const QList<QAction*> items = menu->actions();
+        return std::count_if(items.cbegin(), items.cend(), [](const QAction* item) { return !item->icon().isNull(); });
     };
-    EXPECT_LT(withIcons(), all->actions().size()) << "nothing waits for an icon";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return withIcons() == all->actions().size(); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(withIcons(all), 0) << "nothing is asked before the submenu opens";
+    emit all->aboutToShow();
+    EXPECT_LT(withIcons(all), all->actions().size()) << "nothing waits for an icon";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return withIcons(all) == all->actions().size(); }, 20000));
+
+    // Now in memory, the next menu's pictures come as its submenu opens.
+    dock = launcher->dockMenu();
+    QMenu* recent = find(*dock, {language()(Message::recent)})->menu();
+    emit recent->aboutToShow();
+    EXPECT_EQ(withIcons(recent), recent->actions().size());
 
     // A menu that closed before its icons came is simply gone.
     launcher->stage().icons().reset();
     dock = launcher->dockMenu();
+    emit find(*dock, {language()(Message::allApps)})->menu()->aboutToShow();
     dock.reset();
-    QTest::qWait(50);
+    QTest::qWait(100);
 }
 
 TEST_F(MenuTest, TheMainMenuFollowsTheLanguage)
@@ -134,6 +146,28 @@ TEST_F(MenuTest, TheMainMenuFollowsTheLanguage)
         library().configure([next](Preferences& preferences) { preferences.language = next; });
         EXPECT_EQ(launcher->mainMenu()->bar()->layoutDirection(), next.isRTL() ? Qt::RightToLeft : Qt::LeftToRight);
         EXPECT_EQ(barRows(*launcher->mainMenu()->bar()), expected(next));
+    }
+}
+
+TEST_F(MenuTest, BothUpdateItemsCheckForUpdates)
+{
+    start(Language::english);
+    const QString check = language()(Message::checkUpdates);
+    const std::vector<std::pair<const char*, std::function<void()>>> items = {
+        {"the main menu", [&] { find(*launcher->mainMenu()->bar()->actions().first()->menu(), {check})->trigger(); }},
+        {"the status item's menu", [&] { choose(*launcher->dockMenu(), {check}); }},
+    };
+    for (const auto& [name, chooseCheck] : items) {
+        SCOPED_TRACE(name);
+        if (QWidget* window = launcher->updater().window())
+            window->hide();
+        application.calls.clear();
+        chooseCheck();
+        ASSERT_TRUE(launcher->updater().window());
+        EXPECT_TRUE(launcher->updater().windowVisible());
+        EXPECT_TRUE(application.calls.contains(QStringLiteral("activate")));
+        // Its window answers the main menu's shortcuts.
+        EXPECT_FALSE(launcher->updater().window()->actions().isEmpty());
     }
 }
 

@@ -85,6 +85,25 @@ TEST_F(StageCases, ChromeAtCreation)
     EXPECT_TRUE(stage->board()->pages().isEmpty());
 }
 
+TEST_F(StageCases, TheWindowIsBlackOnlyWhereTheBackdropIsNot)
+{
+    startWithPages();
+    makeStage({800, 600});
+    stage->show(nullptr);
+    // A corner that nothing but the backdrop covers, as the window paints it.
+    const auto corner = [&] { return stage->viewport()->grab().toImage().pixelColor(1, 598); };
+    const QColor backdrop = corner();
+    EXPECT_NE(backdrop, QColor(Qt::black));
+    stage->backdrop()->setHidden(true);
+    EXPECT_EQ(corner(), QColor(Qt::black));
+    // Half seen, it lies over the black.
+    stage->backdrop()->setHidden(false);
+    stage->backdrop()->setAlpha(0.5);
+    const QColor half = corner();
+    EXPECT_LT(half.red() + half.green() + half.blue(), backdrop.red() + backdrop.green() + backdrop.blue());
+    EXPECT_NE(half, QColor(Qt::black));
+}
+
 TEST_F(StageCases, ShowFillsTheRememberedPageAndFocusesTheSearch)
 {
     startWithPages(2);

@@ -50,6 +50,7 @@ void StageTest::createStage()
     setup.desktopPicture = [this](const QPointer<QScreen>&) { return desktopPicture; };
     setup.beep = [this] { ++beeps; };
     setup.clock = &clock;
+    setup.drags = drags;
     stage = std::make_unique<Stage>(*library, std::move(setup));
     stage->setHost(&host);
 }

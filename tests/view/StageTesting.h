@@ -82,6 +82,8 @@ protected:
     // A key typed on the stage's window, through shortcuts, the stage and the scene.
     void key(int key, Qt::KeyboardModifiers modifiers = {});
 
+    // How the stage runs tile drags; offscreen, the desktop's loop ends at once.
+    DragRunner* drags = &DragRunner::system();
     std::unique_ptr<Stage> stage;
     RecordingHost host;
     std::atomic<int> backdropRenders{0};

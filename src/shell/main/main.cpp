@@ -1,5 +1,6 @@
 // Tessera's entry point: it settles whether this start serves or hands over to a launcher that
 // runs already, then builds the application and its controller and runs the event loop.
+#include "library/MandarinLatin.h"
 #include "platform/Bundle.h"
 #include "platform/DesktopIdentity.h"
 #include "platform/Instance.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <cstdio>
 
@@ -44,6 +46,9 @@ int main(int argc, char* argv[])
         std::fputs("Tessera: another Tessera holds this library and does not answer.\n", stderr);
         return 1;
     }
+    // Reading the Mandarin table from ICU's rules takes some 100 ms, and the first scan's search
+    // index needs it before the launcher can show: it is made while the application starts.
+    QThreadPool::globalInstance()->start([] { (void)MandarinLatin::hasTable(); });
 
     // Before any window, so that docks and panels match our windows with the desktop entry.
     DesktopIdentity::apply();
