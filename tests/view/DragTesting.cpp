@@ -97,6 +97,15 @@ void DragStageTest::SetUp()
 
 void DragStageTest::startDragLayout(Language language)
 {
+    start(dragLayout(language));
+    makeStage();
+    stage->show(nullptr);
+    path.target = stage->viewport();
+    path.stage = stage.get();
+}
+
+LibraryFile DragStageTest::dragLayout(Language language)
+{
     const QList<Tile> apps = addApps(105);
     Tile toolsFolder{tools(), QStringLiteral("Tools"), std::nullopt, {id(1), id(2), id(3)}};
     Tile gamesFolder{games(), QStringLiteral("Games"), std::nullopt, {}};
@@ -104,11 +113,7 @@ void DragStageTest::startDragLayout(Language language)
         gamesFolder.children.append(id(i));
     QList<Tile> first{toolsFolder, gamesFolder};
     first += apps.mid(36, 33);
-    start(fileWith({first, apps.mid(69, 35), {apps[104]}}, language));
-    makeStage();
-    stage->show(nullptr);
-    path.target = stage->viewport();
-    path.stage = stage.get();
+    return fileWith({first, apps.mid(69, 35), {apps[104]}}, language);
 }
 
 void DragStageTest::type(const QString& text)
