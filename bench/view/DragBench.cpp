@@ -2,8 +2,8 @@
 // is the handling of the drag's move event with its proposal and a synchronous repaint of the
 // stage's window, the clock stepping a frame at 60 Hz so that re-flows run: a tile dragged over
 // every cell of a full page of 35, onto each icon (a pair's target) and into the gap after it (a
-// re-flow). A drop is the drag's drop event to the first painted frame of the committed layout,
-// on layouts of 500 and 5,000 applications.
+// re-flow); the handling alone is counted too. A drop is the drag's drop event to the first
+// painted frame of the committed layout, on layouts of 500 and 5,000 applications.
 #include "BenchStage.h"
 
 #include "view/Board.h"
@@ -125,6 +125,7 @@ void BM_DragMoveOverAFullPage(benchmark::State& state)
         return;
     Launcher& launcher = *made;
     std::vector<double> moves;
+    std::vector<double> handled;
     int proposals = 0;
     drags.during = [&](QDrag& drag, Qt::DropActions actions) {
         launcher.send(QEvent::DragEnter, launcher.cell(0, 0), drag, actions);
@@ -139,6 +140,7 @@ void BM_DragMoveOverAFullPage(benchmark::State& state)
             QElapsedTimer timer;
             timer.start();
             launcher.send(QEvent::DragMove, point, drag, actions);
+            handled.push_back(double(timer.nsecsElapsed()) / 1e6);
             launcher.repaint();
             moves.push_back(double(timer.nsecsElapsed()) / 1e6);
             proposals += launcher.stage->drag()->landing != before;
@@ -152,6 +154,8 @@ void BM_DragMoveOverAFullPage(benchmark::State& state)
         state.SkipWithError("the moves proposed no landings");
     state.counters["median_ms"] = bench::median(moves);
     state.counters["p99_ms"] = bench::percentile(moves, 0.99);
+    // The event's handling alone, without the paint.
+    state.counters["handled_p99_ms"] = bench::percentile(handled, 0.99);
     state.counters["slowest_ms"] = bench::slowest(moves);
 }
 
