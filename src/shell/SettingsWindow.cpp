@@ -1,6 +1,7 @@
 #include "SettingsWindow.h"
 
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QMoveEvent>
 #include <QScreen>
 #include <QSettings>
@@ -58,6 +59,13 @@ void SettingsWindow::bringForward()
     show();
     raise();
     activateWindow();
+}
+
+void SettingsWindow::setMenuBar(QMenuBar* bar)
+{
+    layout()->setMenuBar(bar);
+    const QSize content = m_content->size().isEmpty() ? m_content->sizeHint() : m_content->size();
+    setFixedSize(content + QSize(0, bar ? bar->sizeHint().height() : 0));
 }
 
 void SettingsWindow::saveFrame()
