@@ -154,6 +154,9 @@ void Launcher::showSettings()
         m_settings = std::make_unique<SettingsWindow>(std::move(content),
                                                       m_library->file().settings.language(Message::settings), frames);
         m_settingsWindow = m_settings.get();
+        // Linux has no bar of the application: this window shows the main menu.
+        if (m_mainMenu)
+            m_settings->setMenuBar(m_mainMenu->bar());
     }
     m_settings->bringForward();
     if (QWindow* window = m_settings->windowHandle())

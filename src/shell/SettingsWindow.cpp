@@ -1,6 +1,7 @@
 #include "SettingsWindow.h"
 
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QMoveEvent>
 #include <QScreen>
 #include <QSettings>
@@ -58,6 +59,16 @@ void SettingsWindow::bringForward()
     show();
     raise();
     activateWindow();
+}
+
+void SettingsWindow::setMenuBar(QMenuBar* bar)
+{
+    layout()->setMenuBar(bar);
+    // Made before it had a parent, the bar would otherwise wait for the event loop to show.
+    if (bar)
+        bar->show();
+    const QSize content = m_content->size().isEmpty() ? m_content->sizeHint() : m_content->size();
+    setFixedSize(content + QSize(0, bar ? bar->sizeHint().height() : 0));
 }
 
 void SettingsWindow::saveFrame()

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QMenuBar;
 class QSettings;
 
 namespace tessera {
@@ -27,6 +28,10 @@ public:
 
     // Shows the window in front of the others.
     void bringForward();
+
+    // Shows the application's menu bar above the content, or none; the window grows by its
+    // height. The window keeps a bar while it lives; its maker may delete it sooner.
+    void setMenuBar(QMenuBar* bar);
 
 protected:
     void moveEvent(QMoveEvent* event) override;

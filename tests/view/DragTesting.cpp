@@ -71,10 +71,10 @@ Qt::DropAction PathDrags::run(QDrag* drag, Qt::DropActions actions)
         if (m_cancelled)
             break;
     }
-    Qt::DropAction result = outside;
-    if (m_cancelled)
-        result = Qt::IgnoreAction;
-    else if (end == End::drop && inside && last)
+    // As the desktop's loop does, every end but a drop leaves the target: Qt holds on to the
+    // target of an accepted enter until then.
+    Qt::DropAction result = m_cancelled ? Qt::IgnoreAction : outside;
+    if (!m_cancelled && end == End::drop && inside && last)
         result = sendDrag(target, QEvent::Drop, *last, data, actions);
     else if (inside)
         sendDrag(target, QEvent::DragLeave, {}, data, actions);
