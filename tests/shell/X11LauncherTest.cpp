@@ -175,6 +175,8 @@ TEST_F(X11Launcher, TypingPartOfANameAndReturnStartsTheApplication)
     test::xdotool({"key", kHotKey});
     ASSERT_TRUE(tessera.nextFrame());
     ASSERT_TRUE(test::waitUntil([] { return shownPanel() != 0; }, 10000));
+    // Keys pressed before the panel has the focus go to whichever window had it.
+    EXPECT_TRUE(test::waitUntil([] { return test::activeWindow() == shownPanel(); }, 10000));
     test::xdotool({"key", "ctrl+comma"});
     EXPECT_TRUE(test::waitUntil([] { return shownPanel() == 0; }, 10000));
     const auto settings = [] {
