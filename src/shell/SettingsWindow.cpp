@@ -64,6 +64,9 @@ void SettingsWindow::bringForward()
 void SettingsWindow::setMenuBar(QMenuBar* bar)
 {
     layout()->setMenuBar(bar);
+    // Made before it had a parent, the bar would otherwise wait for the event loop to show.
+    if (bar)
+        bar->show();
     const QSize content = m_content->size().isEmpty() ? m_content->sizeHint() : m_content->size();
     setFixedSize(content + QSize(0, bar ? bar->sizeHint().height() : 0));
 }

@@ -186,6 +186,9 @@ TEST_F(MenuTest, TheSettingsWindowShowsTheMainMenu)
         EXPECT_EQ(window->findChildren<QMenuBar*>(), QList<QMenuBar*>{bar}) << "the bar of the language, alone";
         EXPECT_EQ(bar->layoutDirection(), next.isRTL() ? Qt::RightToLeft : Qt::LeftToRight);
         EXPECT_EQ(window->height(), window->content()->height() + bar->sizeHint().height());
+        const QString folder = outputFolder() + QStringLiteral("/shell");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/settings-window-menu-%1.png").arg(next.rawValue())));
     }
 }
 
