@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     }
     setenv("DISPLAY", server->display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // The menus are widgets.
+    // Widgets: the menus, and the launcher that the launch benchmark runs in this process.
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

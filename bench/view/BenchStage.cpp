@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -70,7 +71,16 @@ double slowest(const std::vector<double>& values)
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-BenchStage::BenchStage(const Arrangement& arrangement, QScreen* screen) : screen(screen)
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto rank = size_t(std::ceil(std::clamp(share, 0.0, 1.0) * double(values.size())));
+    return values[rank == 0 ? 0 : rank - 1];
+}
+
+BenchStage::BenchStage(const Arrangement& arrangement, QScreen* screen, DragRunner* drags) : screen(screen)
 {
     library = readyLibrary(folder.path(), clock, arrangement.catalog, arrangement.file);
     const QString photo = folder.path() + "/photo.jpg";
@@ -83,6 +93,7 @@ BenchStage::BenchStage(const Arrangement& arrangement, QScreen* screen) : screen
     setup.icons.render = [](const QString& path) { return std::optional(test::testIcon(path)); };
     setup.desktopPicture = [photo](const QPointer<QScreen>&) { return std::optional(photo); };
     setup.clock = &clock;
+    setup.drags = drags;
     stage = std::make_unique<Stage>(*library, std::move(setup));
     stage->setGeometry(screen->geometry());
     stage->QGraphicsView::show();

@@ -34,6 +34,8 @@ QScreen* screenOfSize(QSize size);
 
 double median(std::vector<double> values);
 double slowest(const std::vector<double>& values);
+// The value that a share (0 … 1) of the values do not exceed.
+double percentile(std::vector<double> values, double share);
 
 // Runs the event loop until `done`.
 template <typename Done>
@@ -48,7 +50,7 @@ void spin(Done done)
 // icon of the catalog in the vault's memory and the first frame painted.
 class BenchStage {
 public:
-    BenchStage(const Arrangement& arrangement, QScreen* screen);
+    BenchStage(const Arrangement& arrangement, QScreen* screen, DragRunner* drags = &DragRunner::system());
     ~BenchStage();
 
     // A synchronous repaint of the stage's window.

@@ -231,8 +231,7 @@ QList<std::optional<AppCatalog::Candidate>> DesktopCatalog::candidates(const QLi
     return result;
 }
 
-std::optional<AppCatalog::Candidate> DesktopCatalog::metadata(const QString& path, AppCatalog::Reading reading,
-                                                              Language language, const QStringList& folders)
+std::optional<DesktopCatalog::File> DesktopCatalog::locate(const QString& path, const QStringList& folders)
 {
     if (!path.endsWith(kSuffix))
         return std::nullopt;
@@ -242,9 +241,33 @@ std::optional<AppCatalog::Candidate> DesktopCatalog::metadata(const QString& pat
         const QString relative = path.mid(folder.size() + 1);
         if (!ConfinedFolder::isConfinedPath(relative))
             return std::nullopt;
-        return candidate({path, DesktopEntries::fileId(relative)}, reading, language);
+        return File{path, DesktopEntries::fileId(relative)};
     }
     return std::nullopt;
+}
+
+std::optional<AppCatalog::Candidate> DesktopCatalog::metadata(const QString& path, AppCatalog::Reading reading,
+                                                              Language language, const QStringList& folders)
+{
+    const std::optional<File> file = locate(path, folders);
+    if (!file)
+        return std::nullopt;
+    return candidate(*file, reading, language);
+}
+
+std::optional<QString> DesktopCatalog::launchable(const QString& path, const QStringList& folders)
+{
+    const std::optional<File> file = locate(path, folders);
+    if (!file)
+        return std::nullopt;
+    const auto read = DesktopEntries::read(path, {});
+    if (const auto* entry = std::get_if<DesktopEntries::Entry>(&read)) {
+        if (entry->hidden)
+            return std::nullopt;
+    } else if (std::get<DesktopEntries::Failure>(read) != DesktopEntries::Failure::missingProgram) {
+        return std::nullopt;
+    }
+    return identifier(file->id);
 }
 
 QString DesktopCatalog::identifier(const QString& fileId)

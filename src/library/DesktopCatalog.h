@@ -60,6 +60,12 @@ public:
     [[nodiscard]] static std::optional<AppCatalog::Candidate> metadata(const QString& path, AppCatalog::Reading reading,
                                                          Language language, const QStringList& folders);
 
+    // The catalog identifier of the entry at `path` while it is still an application to start:
+    // GIO reads it and it is not hidden, or GIO refuses it only because its program is missing
+    // (its start then fails with the reason). Nothing when it lies in none of `folders` or is
+    // no application entry any more.
+    [[nodiscard]] static std::optional<QString> launchable(const QString& path, const QStringList& folders);
+
     // The catalog identifier of a desktop file ID: the ID in lower case, ".desktop" kept.
     static QString identifier(const QString& fileId);
 
@@ -67,6 +73,8 @@ public:
     static QString locale(Language language);
 
 private:
+    // The entry at `path` with its ID from the first of `folders` that holds it.
+    static std::optional<File> locate(const QString& path, const QStringList& folders);
     [[nodiscard]] static std::optional<AppCatalog::Candidate> read(const File& file, AppCatalog::Reading reading, Language language,
                                                      const DesktopMemory::Stamp& stamp);
 };

@@ -6,7 +6,8 @@ ActionItem::ActionItem(const QString& title, const QKeySequence& shortcut, Block
     : QAction(title, parent)
     , m_block(std::move(block))
 {
-    setShortcut(shortcut);
+    if (!shortcut.isEmpty())
+        setShortcut(shortcut);
     connect(this, &QAction::triggered, this, [this] {
         // The function may close the menu that owns the item: a copy outlives that.
         const Block block = m_block;

@@ -400,19 +400,6 @@ bool Launcher::editingLayout() const
     return m_stage->drag() || m_stage->renaming() || m_stage->dialog() || m_stage->hasMenu();
 }
 
-void Launcher::launch(const AppEntry&, const std::optional<AppCopy>&)
-{
-    // Opening applications comes with the launching dialogs.
-}
-
-void Launcher::showInFinder(const AppEntry&) {}
-
-void Launcher::showSettings() {}
-
-void Launcher::confirmRemoval(const Tile&) {}
-
-void Launcher::editAlias(const Tile&) {}
-
 void Launcher::setDialog(bool raised)
 {
     stage().setDialog(raised);

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "library/Library.h"
+#include "platform/InputTime.h"
 #include "platform/Instance.h"
 #include "platform/LaunchContext.h"
 #include "platform/SystemEvents.h"
 #include "platform/Workspace.h"
+#include "shell/DialogRunner.h"
 #include "shell/DockMenu.h"
 #include "shell/FrameReport.h"
 #include "shell/MainMenu.h"
+#include "shell/SettingsWindow.h"
 #include "shell/StatusItemHost.h"
 #include "shell/Triggers.h"
 #include "updater/UpdateEnvironment.h"
@@ -67,6 +70,8 @@ public:
         std::unique_ptr<Workspace> workspace;
         UpdateEnvironment updates;
         FrameReport frames;
+        // The dialogs above the launcher: real alerts when empty.
+        DialogRunner* dialogs = nullptr;
         // Where wake, sleep, locks, mounts and theme changes come from; the user's buses when empty.
         std::optional<SystemEvents::Sources> events;
         // The desktop's status area: the system tray when empty.
@@ -178,6 +183,11 @@ public:
     void editAlias(const Tile& tile) override;
     std::unique_ptr<QMenu> menu(const std::optional<Tile>& tile, Stage& stage) override;
 
+    // Launching and dialogs (LauncherLaunching.cpp). Asks, then moves the application to the
+    // Trash; for the removal dialog and the tile menu.
+    void trash(const QString& id);
+    // The settings window once it was first shown; nothing before.
+    SettingsWindow* settingsWindow() const { return m_settings.get(); }
     // Menus and the status item (LauncherMenus.cpp). The status item's menu, built anew on each
     // request: the launcher, the applications, the settings, about and the update check.
     std::unique_ptr<QMenu> dockMenu();
@@ -219,6 +229,17 @@ private:
     DockMenu::Commands dockCommands();
     void fillStatusMenu();
 
+    // Launching and dialogs (LauncherLaunching.cpp).
+    Workspace& workspace();
+    // The copy still holds the application `id`, read again from its files.
+    bool holdsApplication(const AppCopy& copy, const QString& id) const;
+    void opened(const AppEntry& entry, const std::optional<AppCopy>& copy, const std::optional<QString>& failure);
+    // The alert of one application, with its icon.
+    Alert::Content applicationAlert(const AppEntry& entry);
+    // Runs the alert above the launcher with the view's dialog flag up, and gives the launcher
+    // the keyboard back afterwards.
+    DialogRunner::Answer modal(Alert::Content content);
+
     Services m_services;
     Clock& m_clock;
     Screens& m_screens;
@@ -232,6 +253,9 @@ private:
     std::unique_ptr<Stage> m_stage;
     std::unique_ptr<LauncherPanel> m_panel;
     QPointer<QWidget> m_settingsWindow;
+    // Launching and dialogs: the window is made on first use; `m_settingsWindow` points to it.
+    std::unique_ptr<SettingsWindow> m_settings;
+    InputTime m_inputTime;
 
     bool m_visible = false;
     bool m_startup = true;

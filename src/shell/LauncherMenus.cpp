@@ -9,6 +9,7 @@
 #include "shell/LauncherPanel.h"
 #include "shell/Menus.h"
 #include "shell/SystemTray.h"
+#include "shell/TileMenu.h"
 #include "updater/UpdateController.h"
 
 #include <QCoreApplication>
@@ -80,16 +81,18 @@ void Launcher::installMainMenu()
             window.close();
     };
     m_mainMenu = std::make_unique<MainMenu>(m_library->file().settings.language, std::move(commands));
+    // The settings window shows the bar; the other windows answer its shortcuts.
+    if (m_settings)
+        m_settings->setMenuBar(m_mainMenu->bar());
     if (m_panel)
         m_mainMenu->attach(*m_panel);
     if (QWidget* window = m_updater->window())
         m_mainMenu->attach(*window);
 }
 
-std::unique_ptr<QMenu> Launcher::menu(const std::optional<Tile>&, Stage&)
+std::unique_ptr<QMenu> Launcher::menu(const std::optional<Tile>& tile, Stage& stage)
 {
-    // The context menu of the launcher view comes with its own change.
-    return Menus::create(m_library->file().settings.language);
+    return TileMenu(*this, stage).build(tile);
 }
 
 DockMenu::Commands Launcher::dockCommands()

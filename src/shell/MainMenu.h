@@ -40,7 +40,7 @@ public:
     MainMenu(const Language& language, Commands commands);
     ~MainMenu() override;
 
-    // The bar, to be shown by a window (which then owns it); deleted with the menu.
+    // The bar, for a window to show; deleted with the menu, or with that window.
     QMenuBar* bar() const { return m_bar; }
     // Lets a window that does not show the bar answer its shortcuts.
     void attach(QWidget& window) const;

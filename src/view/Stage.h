@@ -162,6 +162,8 @@ public:
     const DragState* drag() const { return m_drag.get(); }
     const std::optional<QPointF>& lastMouse() const { return m_lastMouse; }
     int lastPage() const { return m_lastPage; }
+    // The page the next reload shows.
+    void setLastPage(int page) { m_lastPage = page; }
     QScreen* screen() const { return m_screen; }
     // The screen the stage lays itself out for; `prep` applies it.
     void setScreen(QScreen* screen) { m_screen = screen; }

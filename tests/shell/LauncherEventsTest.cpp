@@ -11,10 +11,14 @@
 #include "support/TestEnvironment.h"
 
 #include "shell/LauncherPanel.h"
+#include "view/Board.h"
+#include "view/DragRunner.h"
+#include "view/TileView.h"
 #include "view/Motion.h"
 #include "view/Stage.h"
 
 #include <QDBusObjectPath>
+#include <QDrag>
 #include <QDir>
 #include <QMenu>
 #include <QTest>
@@ -434,6 +438,64 @@ TEST_F(LauncherResignKey, AnotherWindowTakingTheFocusHidesTheLauncherUnlessItIsB
         launcher->dismiss(Dismissal::immediate);
         clock.advance(1);
     }
+}
+
+// Holds each tile drag open while `during` runs, then ends it with nothing dropped.
+class HeldDrags final : public DragRunner {
+public:
+    std::function<void()> during;
+    int runs = 0;
+
+    Qt::DropAction run(QDrag* drag, Qt::DropActions) override
+    {
+        ++runs;
+        if (during)
+            during();
+        drag->deleteLater();
+        return Qt::IgnoreAction;
+    }
+};
+
+TEST_F(LauncherResignKey, ADragUnderWayKeepsTheLauncherUpAndThePinchWaits)
+{
+    HeldDrags drags;
+    adjustServices = [&](Launcher::Services& services) { services.stage.drags = &drags; };
+    launchHidden();
+    launcher->present(Presentation::standard);
+    clock.advance(1);
+    makeKey();
+
+    bool checked = false;
+    drags.during = [&] {
+        EXPECT_TRUE(launcher->editingLayout());
+        // An outward pinch changes nothing while the tile is held.
+        launcher->gestured({false, 0.5, false, false});
+        EXPECT_FALSE(launcher->gestureInward());
+        EXPECT_NEAR(panel().alpha(), 1.0, kOpacityStep);
+        // Another window takes the keyboard: the launcher stays.
+        focusElsewhere();
+        clock.advance(0.2);
+        checked = stage().drag() && launcher->visible();
+    };
+    // A press on the first application's icon that moves on becomes a tile drag.
+    QString id;
+    for (const Tile& tile : launcher->library().file().layout.grid.pages.value(0)) {
+        if (!tile.isFolder()) {
+            id = tile.id;
+            break;
+        }
+    }
+    const TileView* view = stage().activeBoard()->view(id);
+    ASSERT_TRUE(view);
+    const QPoint at = stage().mapFromScene(view->mapToScene(view->iconRect().center()));
+    QTest::mousePress(stage().viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(stage().viewport(), at + QPoint(8, 0));
+    QTest::mouseRelease(stage().viewport(), Qt::LeftButton, {}, at + QPoint(8, 0));
+    ASSERT_EQ(drags.runs, 1);
+    EXPECT_TRUE(checked);
+    EXPECT_FALSE(stage().drag());
+    EXPECT_TRUE(launcher->visible());
+    EXPECT_FALSE(launcher->editingLayout());
 }
 
 // The launcher's own answers, with a menu of one item in place of its context menu; `whileUp`

@@ -99,6 +99,8 @@ void LauncherTest::create(const QStringList& arguments)
     if (adjustServices)
         adjustServices(services);
 
+    if (adjustServices)
+        adjustServices(services);
     launcher = std::make_unique<RecordingLauncher>(std::move(services));
 }
 

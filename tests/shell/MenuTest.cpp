@@ -3,11 +3,13 @@
 #include "model/NameCollator.h"
 #include "settings/SettingsNavigation.h"
 #include "shell/LauncherPanel.h"
+#include "shell/SettingsWindow.h"
 #include "updater/UpdateController.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -168,6 +170,25 @@ TEST_F(MenuTest, BothUpdateItemsCheckForUpdates)
         EXPECT_TRUE(application.calls.contains(QStringLiteral("activate")));
         // Its window answers the main menu's shortcuts.
         EXPECT_FALSE(launcher->updater().window()->actions().isEmpty());
+    }
+}
+
+TEST_F(MenuTest, TheSettingsWindowShowsTheMainMenu)
+{
+    start(Language::english);
+    launcher->showSettings();
+    SettingsWindow* window = launcher->settingsWindow();
+    ASSERT_TRUE(window);
+    for (const Language next : {Language::english, Language::arabic}) {
+        SCOPED_TRACE(next.rawValue().toStdString());
+        library().configure([next](Preferences& preferences) { preferences.language = next; });
+        QMenuBar* bar = launcher->mainMenu()->bar();
+        EXPECT_EQ(window->findChildren<QMenuBar*>(), QList<QMenuBar*>{bar}) << "the bar of the language, alone";
+        EXPECT_EQ(bar->layoutDirection(), next.isRTL() ? Qt::RightToLeft : Qt::LeftToRight);
+        EXPECT_EQ(window->height(), window->content()->height() + bar->sizeHint().height());
+        const QString folder = outputFolder() + QStringLiteral("/shell");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/settings-window-menu-%1.png").arg(next.rawValue())));
     }
 }
 

@@ -97,8 +97,7 @@ TEST_F(X11LauncherEvents, AnOpenContextMenuKeepsTheLauncherUp)
     };
     ASSERT_EQ(windows(), 1);
     test::xdotool({"mousemove", "960", "1000", "click", "3"});
-    if (!test::waitUntil([&] { return windows() > 1; }, 3000))
-        GTEST_SKIP() << "the launcher opened no context menu";
+    ASSERT_TRUE(test::waitUntil([&] { return windows() > 1; }, 5000)) << "no context menu";
     test::spin(600);
     EXPECT_NE(shownPanel(), 0u);
     screenshot(QStringLiteral("launcher-x11-context-menu.png"));

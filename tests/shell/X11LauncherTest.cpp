@@ -126,3 +126,61 @@ TEST_F(X11Launcher, InTheBackgroundShowsNothingUntilTheHotKey)
 }
 
 }
+
+namespace {
+
+// The lines of the samples' log.
+QStringList sampleLog(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TEST_F(X11Launcher, TypingPartOfANameAndReturnStartsTheApplication)
+{
+    // The started sample writes its identifier into the log it finds in its environment.
+    const QString log = home() + QStringLiteral("/samples.log");
+    qputenv("TESSERA_SAMPLE_LOG", QFile::encodeName(log));
+    TesseraProcess tessera(home(), {"--background"}, TesseraProcess::Display::x11);
+    qunsetenv("TESSERA_SAMPLE_LOG");
+    ASSERT_TRUE(tessera.started());
+    const QString library = home() + QStringLiteral("/.local/share/Tessera/Library.json");
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(library); }, 20000)) << tessera.output().toStdString();
+
+    test::xdotool({"key", kHotKey});
+    ASSERT_TRUE(tessera.nextFrame());
+    ASSERT_TRUE(test::waitUntil([] { return shownPanel() != 0; }, 10000));
+    EXPECT_TRUE(test::waitUntil([&] { return test::activeWindow() == shownPanel(); }, 10000));
+    EXPECT_TRUE(covered(screenshot(QStringLiteral("launching-x11-shown.png"))));
+
+    const QImage before = grab();
+    test::xdotool({"type", "--delay", "30", "calcu"});
+    EXPECT_TRUE(test::waitUntil([&] { return grab() != before; }, 10000));
+    screenshot(QStringLiteral("launching-x11-search.png"));
+    test::xdotool({"key", "Return"});
+    EXPECT_TRUE(test::waitUntil([&] { return sampleLog(log) == QStringList{"com.tessera.sample.calculator"}; }, 10000))
+        << sampleLog(log).join(u' ').toStdString();
+    EXPECT_TRUE(test::waitUntil([] { return shownPanel() == 0; }, 10000));
+
+    // Command-comma (Control here) opens the settings in their own window, the launcher gone.
+    test::xdotool({"key", kHotKey});
+    ASSERT_TRUE(tessera.nextFrame());
+    ASSERT_TRUE(test::waitUntil([] { return shownPanel() != 0; }, 10000));
+    test::xdotool({"key", "ctrl+comma"});
+    EXPECT_TRUE(test::waitUntil([] { return shownPanel() == 0; }, 10000));
+    const auto settings = [] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Settings$"});
+        return search.waitForFinished(5000) && search.exitCode() == 0;
+    };
+    EXPECT_TRUE(test::waitUntil(settings, 10000));
+    screenshot(QStringLiteral("launching-x11-settings.png"));
+
+    tessera.signal(SIGTERM);
+    ASSERT_TRUE(tessera.waitForExit());
+    EXPECT_EQ(tessera.exitCode(), 0) << tessera.output().toStdString();
+}
+
+}

@@ -71,10 +71,10 @@ Qt::DropAction PathDrags::run(QDrag* drag, Qt::DropActions actions)
         if (m_cancelled)
             break;
     }
-    Qt::DropAction result = outside;
-    if (m_cancelled)
-        result = Qt::IgnoreAction;
-    else if (end == End::drop && inside && last)
+    // As the desktop's loop does, every end but a drop leaves the target: Qt holds on to the
+    // target of an accepted enter until then.
+    Qt::DropAction result = m_cancelled ? Qt::IgnoreAction : outside;
+    if (!m_cancelled && end == End::drop && inside && last)
         result = sendDrag(target, QEvent::Drop, *last, data, actions);
     else if (inside)
         sendDrag(target, QEvent::DragLeave, {}, data, actions);
@@ -97,6 +97,15 @@ void DragStageTest::SetUp()
 
 void DragStageTest::startDragLayout(Language language)
 {
+    start(dragLayout(language));
+    makeStage();
+    stage->show(nullptr);
+    path.target = stage->viewport();
+    path.stage = stage.get();
+}
+
+LibraryFile DragStageTest::dragLayout(Language language)
+{
     const QList<Tile> apps = addApps(105);
     Tile toolsFolder{tools(), QStringLiteral("Tools"), std::nullopt, {id(1), id(2), id(3)}};
     Tile gamesFolder{games(), QStringLiteral("Games"), std::nullopt, {}};
@@ -104,11 +113,7 @@ void DragStageTest::startDragLayout(Language language)
         gamesFolder.children.append(id(i));
     QList<Tile> first{toolsFolder, gamesFolder};
     first += apps.mid(36, 33);
-    start(fileWith({first, apps.mid(69, 35), {apps[104]}}, language));
-    makeStage();
-    stage->show(nullptr);
-    path.target = stage->viewport();
-    path.stage = stage.get();
+    return fileWith({first, apps.mid(69, 35), {apps[104]}}, language);
 }
 
 void DragStageTest::type(const QString& text)

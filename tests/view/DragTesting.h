@@ -75,6 +75,8 @@ class DragStageTest : public StageTest {
 protected:
     void SetUp() override;
     void startDragLayout(Language language = Language::english);
+    // The layout's file, its applications added to the catalog.
+    LibraryFile dragLayout(Language language = Language::english);
 
     static QString id(int n) { return QStringLiteral("com.example.app%1").arg(n); }
     static QString tools() { return QStringLiteral("group:tools"); }
