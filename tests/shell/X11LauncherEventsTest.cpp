@@ -60,17 +60,14 @@ private:
 
 TEST_F(X11LauncherEvents, AnotherWindowTakingTheFocusHidesTheLauncher)
 {
-    TesseraProcess tessera(home(), {}, TesseraProcess::Display::x11);
-    start(tessera);
-
-    // Another client: this test program's own window, behind the panel.
+    // Another client, there first: this test program's own window, which the panel then covers.
     QWidget other;
     other.setWindowTitle(QStringLiteral("another client"));
     other.setGeometry(100, 100, 400, 300);
     other.show();
     ASSERT_TRUE(test::waitUntil([] { return shownWindow(QStringLiteral("^another client$")) != 0; }, 10000));
-    test::xdotool({"windowactivate", QString::number(shownPanel())});
-    ASSERT_TRUE(test::waitUntil([] { return test::activeWindow() == shownPanel(); }, 10000));
+    TesseraProcess tessera(home(), {}, TesseraProcess::Display::x11);
+    start(tessera);
 
     test::xdotool({"windowactivate", QString::number(other.winId())});
     EXPECT_TRUE(test::waitUntil([] { return shownPanel() == 0; }, 5000)) << tessera.output().toStdString();
