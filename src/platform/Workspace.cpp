@@ -1,6 +1,7 @@
 #include "Workspace.h"
 
 #include "platform/ConfinedFolder.h"
+#include "platform/DetachedProcess.h"
 #include "platform/DesktopEntries.h"
 #include "platform/PropertyList.h"
 #include "platform/RegularFile.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
 
 #include <filesystem>
@@ -118,20 +118,12 @@ public:
         if (const auto* refusal = std::get_if<Refusal>(&executable))
             return refusal->text;
 
-        QProcess process;
-        process.setProgram(std::get<QString>(executable));
-        process.setWorkingDirectory(QDir::homePath());
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        // Ours is passed on, but a start-up id is only for the start it was made for.
+        QByteArrayList environment = DetachedProcess::currentEnvironment();
+        environment.removeIf([](const QByteArray& entry) { return entry.startsWith("DESKTOP_STARTUP_ID="); });
         if (userTime)
-            environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), startupId(*userTime));
-        process.setProcessEnvironment(environment);
-        if (!process.startDetached())
-            return process.errorString();
-        return std::nullopt;
+            environment.append("DESKTOP_STARTUP_ID=" + startupId(*userTime).toUtf8());
+        return DetachedProcess::start(std::get<QString>(executable), environment, QDir::homePath());
     }
 
     void reveal(const QString& path) override

@@ -22,9 +22,10 @@ public:
     virtual ~Workspace() = default;
 
     // Starts the application of the bundle at `bundle` ("<Name>.app") by running its
-    // Contents/MacOS/<CFBundleExecutable> directly: no arguments and no shell, the standard
-    // streams on /dev/null, the home as working folder and our environment. Only a plain file name
-    // whose canonical path stays in Contents/MacOS and that is a regular executable file is run.
+    // Contents/MacOS/<CFBundleExecutable> directly: no arguments and no shell, in a session of its
+    // own, the standard streams on /dev/null, the home as working folder and our environment; it
+    // is never left a zombie when it ends. Only a plain file name whose canonical path stays in
+    // Contents/MacOS and that is a regular executable file is run.
     // With the X server time of the user's action, the start carries a start-up id with it, so
     // that the window manager gives the new window the focus. Nothing once the process runs;
     // otherwise why it does not, for the user: our own text for a refused bundle, the system's
@@ -43,7 +44,7 @@ public:
     // absolute path its interpreter was given, lies in the bundle's folder.
     [[nodiscard]] virtual bool isRunning(const QString& bundle) const = 0;
 
-    // The desktop's: processes started by Qt, the file manager on `session`, else `folders`
+    // The desktop's: processes spawned directly, the file manager on `session`, else `folders`
     // for the folder, Qt's Trash, and the processes in /proc. `entries` starts the copies that are
     // desktop entries (".desktop" files); without it they are refused like any other file that is
     // no bundle.

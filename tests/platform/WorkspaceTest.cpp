@@ -1,5 +1,7 @@
 #include "platform/Workspace.h"
 
+#include "platform/FileDescriptor.h"
+
 #include "support/BusPeer.h"
 #include "support/DBusDaemon.h"
 #include "support/QtPrinting.h"
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,8 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <pthread.h>
+#include <unistd.h>
 
 namespace tessera {
 namespace {
@@ -41,15 +49,35 @@ void makeExecutable(const QString& path)
 }
 
 // A bundle whose program writes what it was started with into the file named by
-// TESSERA_TEST_MARK: its working folder, its argument count, its standard output and the
-// start-up id, one a line.
+// TESSERA_TEST_MARK, a "name=value" line each: its working folder, its argument count, its
+// standard streams and every descriptor it holds, its process and session, the start-up id,
+// TESSERA_TEST_PASSED in hexadecimal, and its blocked and ignored signals. Perl, because the
+// shell clears the signal mask it is started with.
 QString writeReportingBundle(const QString& folder, const QString& name)
 {
     const QString bundle = folder + u'/' + name;
     writeFile(bundle + "/Contents/Info.plist", information("report"));
-    writeFile(bundle + "/Contents/MacOS/report",
-              "#!/bin/sh\nout=$(readlink /proc/$$/fd/1)\n{ pwd; echo \"$#\"; echo \"$out\"; echo \"$DESKTOP_STARTUP_ID\"; } "
-              "> \"$TESSERA_TEST_MARK.part\"\nmv \"$TESSERA_TEST_MARK.part\" \"$TESSERA_TEST_MARK\"\n");
+    writeFile(bundle + "/Contents/MacOS/report", R"(#!/usr/bin/perl
+use strict;
+use Cwd;
+my @report = ("folder=" . getcwd(), "arguments=" . scalar(@ARGV), "process=$$");
+push @report, "in=" . readlink("/proc/self/fd/0"), "out=" . readlink("/proc/self/fd/1"),
+    "error=" . readlink("/proc/self/fd/2");
+opendir(my $fds, "/proc/self/fd");
+push @report, "descriptors=" . join(" ", map { readlink("/proc/self/fd/$_") // "" } grep { /^\d+$/ } readdir($fds));
+open(my $stat, "<", "/proc/self/stat");
+push @report, "session=" . (split(" ", <$stat>))[5];
+open(my $status, "<", "/proc/self/status");
+for (<$status>) {
+    push @report, "blocked=$1" if /^SigBlk:\s*(\S+)/;
+    push @report, "ignored=$1" if /^SigIgn:\s*(\S+)/;
+}
+push @report, "startup=" . ($ENV{DESKTOP_STARTUP_ID} // ""), "passed=" . unpack("H*", $ENV{TESSERA_TEST_PASSED} // "");
+open(my $out, ">", "$ENV{TESSERA_TEST_MARK}.part");
+print $out join("\n", @report), "\n";
+close($out);
+rename("$ENV{TESSERA_TEST_MARK}.part", $ENV{TESSERA_TEST_MARK});
+)");
     makeExecutable(bundle + "/Contents/MacOS/report");
     return bundle;
 }
@@ -60,6 +88,26 @@ QStringList readLines(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The reporting program's lines by name.
+QMap<QString, QString> readReport(const QString& path)
+{
+    QMap<QString, QString> report;
+    for (const QString& line : readLines(path)) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0)
+            report.insert(line.left(equals), line.mid(equals + 1));
+    }
+    return report;
+}
+
+// A signal is in a mask as /proc/<pid>/status writes it (hexadecimal, bit n - 1 for signal n).
+bool inMask(const QString& mask, int signal)
+{
+    bool ok = false;
+    const quint64 bits = mask.toULongLong(&ok, 16);
+    return !ok || (bits & (quint64(1) << (signal - 1))) != 0;
 }
 
 class WorkspaceTest : public testing::Test {
@@ -83,15 +131,51 @@ protected:
 TEST_F(WorkspaceTest, StartsTheBundlesProgramFromTheHomeWithNothingAttached)
 {
     const QString bundle = writeReportingBundle(m_folder.path(), "Report.app");
-    EXPECT_EQ(m_workspace->openApplication(bundle, 4242), std::nullopt);
+    const QByteArray passed("a b=c\xc3\xa9 \xff");
+    qputenv("TESSERA_TEST_PASSED", passed);
+    // A descriptor that is not closed on exec, and signals that the launcher blocks and ignores:
+    // none of them reaches the program.
+    const QString held = m_folder.filePath("held");
+    writeFile(held, "");
+    const FileDescriptor open(::open(QFile::encodeName(held).constData(), O_RDONLY));
+    ASSERT_TRUE(open.valid());
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGHUP);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+    const auto ignored = std::signal(SIGUSR1, SIG_IGN);
+    const std::optional<QString> failure = m_workspace->openApplication(bundle, 4242);
+    std::signal(SIGUSR1, ignored);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    qunsetenv("TESSERA_TEST_PASSED");
+    EXPECT_EQ(failure, std::nullopt);
+
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(m_mark); }, kPatienceMs));
-    const QStringList lines = readLines(m_mark);
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines.at(0), QDir::homePath());
-    EXPECT_EQ(lines.at(1), "0");
-    EXPECT_EQ(lines.at(2), "/dev/null");
-    EXPECT_TRUE(lines.at(3).startsWith("tessera-")) << lines.at(3).toStdString();
-    EXPECT_TRUE(lines.at(3).endsWith("_TIME4242")) << lines.at(3).toStdString();
+    const QMap<QString, QString> report = readReport(m_mark);
+    EXPECT_EQ(report.value("folder"), QDir::homePath());
+    EXPECT_EQ(report.value("arguments"), "0");
+    EXPECT_EQ(report.value("in"), "/dev/null");
+    EXPECT_EQ(report.value("out"), "/dev/null");
+    EXPECT_EQ(report.value("error"), "/dev/null");
+    EXPECT_EQ(report.value("passed"), QString::fromLatin1(passed.toHex()));
+    EXPECT_FALSE(report.value("descriptors").contains(held)) << report.value("descriptors").toStdString();
+    const QString startup = report.value("startup");
+    EXPECT_TRUE(startup.startsWith("tessera-")) << startup.toStdString();
+    EXPECT_TRUE(startup.endsWith("_TIME4242")) << startup.toStdString();
+    // The leader of a session of its own, out of the launcher's.
+    const QString process = report.value("process");
+    EXPECT_FALSE(process.isEmpty());
+    EXPECT_EQ(report.value("session"), process);
+    EXPECT_NE(::getsid(0), pid_t(process.toLongLong()));
+    for (const int signal : {SIGTERM, SIGHUP, SIGUSR1}) {
+        EXPECT_FALSE(inMask(report.value("blocked"), signal)) << signal << ' ' << report.value("blocked").toStdString();
+        EXPECT_FALSE(inMask(report.value("ignored"), signal)) << signal << ' ' << report.value("ignored").toStdString();
+    }
+    // Once it has ended, nothing of it is left: no zombie in the process table.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists("/proc/" + process); }, kPatienceMs))
+        << readLines("/proc/" + process + "/stat").join(u' ').toStdString();
 }
 
 TEST_F(WorkspaceTest, WithoutAUserTimeTheStartCarriesNoStartupId)
@@ -101,8 +185,9 @@ TEST_F(WorkspaceTest, WithoutAUserTimeTheStartCarriesNoStartupId)
     EXPECT_EQ(m_workspace->openApplication(bundle), std::nullopt);
     qunsetenv("DESKTOP_STARTUP_ID");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(m_mark); }, kPatienceMs));
-    const QStringList lines = readLines(m_mark);
-    EXPECT_EQ(lines.size(), 3) << lines.join('|').toStdString();
+    const QMap<QString, QString> report = readReport(m_mark);
+    EXPECT_TRUE(report.contains("folder"));
+    EXPECT_EQ(report.value("startup", "unread"), "");
 }
 
 TEST_F(WorkspaceTest, RunsNothingButAProgramFileInsideContentsMacOS)
@@ -197,14 +282,30 @@ TEST_F(WorkspaceTest, AFolderThatIsNoBundleIsRefused)
 
 TEST_F(WorkspaceTest, AFailedStartCarriesTheSystemsText)
 {
-    const QString bundle = m_folder.filePath("Broken.app");
-    writeFile(bundle + "/Contents/Info.plist", information("broken"));
-    // Executable, but neither a program the kernel knows nor a script.
-    writeFile(bundle + "/Contents/MacOS/broken", QByteArray("\x7f" "ELF garbage", 12));
-    makeExecutable(bundle + "/Contents/MacOS/broken");
-    const std::optional<QString> failure = m_workspace->openApplication(bundle);
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_TRUE(failure->contains("format", Qt::CaseInsensitive)) << failure->toStdString();
+    // Each program is an executable file inside the bundle that the kernel will not run.
+    struct Case {
+        const char* name;
+        QByteArray program;
+        int error;
+    };
+    const QString plain = m_folder.filePath("not-a-program");
+    writeFile(plain, "#!/bin/sh\n");
+    const Case cases[] = {
+        {"neither a program the kernel knows nor a script", QByteArray("\x7f" "ELF garbage", 12), ENOEXEC},
+        {"a script whose interpreter is missing", "#!" + QFile::encodeName(m_folder.filePath("missing")) + "\n", ENOENT},
+        {"a script whose interpreter may not run", "#!" + QFile::encodeName(plain) + "\n", EACCES},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bundle = m_folder.filePath(QString("Broken%1.app").arg(index++));
+        writeFile(bundle + "/Contents/Info.plist", information("broken"));
+        writeFile(bundle + "/Contents/MacOS/broken", c.program);
+        makeExecutable(bundle + "/Contents/MacOS/broken");
+        const std::optional<QString> failure = m_workspace->openApplication(bundle);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(*failure, QString::fromLocal8Bit(std::strerror(c.error)));
+    }
 }
 
 TEST_F(WorkspaceTest, ADesktopEntryStartsThroughTheDesktop)

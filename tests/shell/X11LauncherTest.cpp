@@ -58,6 +58,11 @@ private:
 
 TEST_F(X11Launcher, ShowsAtStartAndFollowsTheHotKeyAndTheKeyboard)
 {
+    // The screen is compared with the page as the hot key showed it, so that page must be the
+    // finished one. With motion, no look tells a finished zoom from one whose next frame is late on
+    // a busy machine; without it, the presentation's first frame is its last. The desktop's own
+    // setting turns it off, as a user would.
+    test::writeFile(home() + QStringLiteral("/.config/kdeglobals"), "[KDE]\nAnimationDurationFactor=0\n");
     TesseraProcess tessera(home(), {}, TesseraProcess::Display::x11);
     ASSERT_TRUE(tessera.nextFrame()) << tessera.output().toStdString();
     ASSERT_TRUE(test::waitUntil([] { return shownPanel() != 0; }, 10000));
@@ -75,7 +80,9 @@ TEST_F(X11Launcher, ShowsAtStartAndFollowsTheHotKeyAndTheKeyboard)
     // The hot key hides it, and brings it back with the keyboard's focus.
     test::xdotool({"key", kHotKey});
     ASSERT_TRUE(test::waitUntil([] { return shownPanel() == 0; }, 10000));
-    EXPECT_FALSE(covered(grab()));
+    // Unmapped, the panel's last picture can stay on the screen for a moment: the window manager
+    // takes the frame that held it down on its own time.
+    EXPECT_TRUE(test::waitUntil([] { return !covered(grab()); }, 10000));
     test::xdotool({"key", kHotKey});
     ASSERT_TRUE(tessera.nextFrame());
     ASSERT_TRUE(test::waitUntil([] { return shownPanel() != 0; }, 10000));
