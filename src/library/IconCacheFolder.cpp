@@ -1,19 +1,15 @@
 #include "library/IconCacheFolder.h"
 
+#include "library/CacheFile.h"
 #include "library/StoredPng.h"
-#include "platform/FileDescriptor.h"
 #include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace tessera {
@@ -22,23 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr qsizetype kFileNameLength = 68;
-
-// Every missing folder of the path, parents first, made with the given mode.
-void makeFolders(const QString& folder, mode_t mode)
-{
-    const QString clean = QDir::cleanPath(folder);
-    qsizetype from = 1;
-    while (true) {
-        const qsizetype slash = clean.indexOf(u'/', from);
-        const QString part = slash < 0 ? clean : clean.left(slash);
-        const QByteArray encoded = QFile::encodeName(part);
-        if (!encoded.isEmpty() && ::mkdir(encoded.constData(), mode) != 0 && errno != EEXIST)
-            return;
-        if (slash < 0)
-            return;
-        from = slash + 1;
-    }
-}
 
 struct Candidate {
     fs::path path;
@@ -54,7 +33,7 @@ bool IconCacheFolder::isIconFileName(const QString& name)
 
 void IconCacheFolder::prepare(const QString& folder)
 {
-    makeFolders(folder, 0700);
+    CacheFile::makeFolders(folder);
 
     std::error_code error;
     std::vector<fs::path> entries;
@@ -98,30 +77,7 @@ bool IconCacheFolder::write(const QString& path, const QImage& image)
     const QByteArray encoded = StoredPng::encode(image);
     if (encoded.isEmpty())
         return false;
-
-    // Our own temporary file and rename, rather than QSaveFile: a link put in the file's place is
-    // replaced, never followed.
-    const QFileInfo target(path);
-    QByteArray temporary = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file.valid())
-        return false;
-    qsizetype written = 0;
-    while (written < encoded.size()) {
-        const ssize_t count = ::write(file.get(), encoded.constData() + written, static_cast<size_t>(encoded.size() - written));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        written += count;
-    }
-    const bool closed = file.close();
-    if (written != encoded.size() || !closed
-        || ::rename(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    return true;
+    return CacheFile::replace(path, encoded);
 }
 
 }

@@ -13,7 +13,8 @@ void paint(QPainter& painter, const QRectF& area, const std::function<void()>& d
     const QTransform transform = painter.worldTransform();
     const QRectF onDevice = transform.mapRect(area);
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const double band = kRows / ratio;
+    const int rows = transform.type() <= QTransform::TxTranslate ? kRows : kTransformedRows;
+    const double band = rows / ratio;
     if (onDevice.height() <= band) {
         drawing();
         return;

@@ -15,8 +15,11 @@ namespace tessera {
 // for them. Drawn in bands of device rows, each part stays on the painting thread.
 namespace RowBands {
 
-// Device rows per band: below the engine's threshold for sharing.
+// Device rows per band: below the engine's threshold for sharing, a batch of 96 spans. Unscaled
+// and unturned, a drawing gives about one span per row; scaled, its antialiased edges split every
+// row in three, and turned in more, so its bands are lower.
 inline constexpr int kRows = 64;
+inline constexpr int kTransformedRows = 24;
 
 // Runs `drawing` once for each band of device rows that `area` (in the painter's coordinates)
 // covers, clipped to that band: each band is the whole drawing clipped, so bands meet without seams.

@@ -12,16 +12,19 @@
 #include "view/QueryBar.h"
 #include "view/TileView.h"
 
+#include <QBitmap>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineF>
 #include <QMimeData>
 #include <QPixmap>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <variant>
@@ -51,6 +54,27 @@ QPixmap dragPixmap(const QImage& image, const QSizeF& size, double ratio)
         = QPixmap::fromImage(image.scaled((size * ratio).toSize(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     pixmap.setDevicePixelRatio(ratio);
     return pixmap;
+}
+
+// Without a compositing manager Qt's drag window on X11 cannot be translucent: it paints the
+// palette's base beneath the picture and counts on a shape cut from the picture's alpha, which the
+// window never got here, so the icon showed on a white square. The shape is set here once the loop
+// has shown the window, from every pixel that is not fully transparent, as Qt's own would be; with
+// a compositing manager it only cuts away what was invisible, and the soft edges stay translucent.
+void shapeDragWindow(const QPixmap& picture)
+{
+    if (picture.isNull() || !picture.hasAlphaChannel() || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    const QSize size = picture.deviceIndependentSize().toSize();
+    QBitmap mask = picture.mask();
+    if (mask.size() != size)
+        mask = QBitmap::fromPixmap(mask.scaled(size));
+    const QRegion shape(mask);
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow* window : windows) {
+        if (window->inherits("QShapedPixmapWindow") && window->size() == size)
+            window->setMask(shape);
+    }
 }
 
 }
@@ -140,14 +164,16 @@ void Stage::beginTileDrag(TileView& view, const Press& down)
     drag->setHotSpot((down.point - icon.topLeft()).toPoint());
     prepareDrag(tile);
 
-    // Armed before the loop and installed once it runs, so that the filter comes before the loop's.
+    // Armed before the loop and installed once it runs, so that the filter comes before the loop's,
+    // and the drag's window, which the loop shows, gets its shape.
     const QPointer<Stage> self(this);
     std::unique_ptr<DragWheel> wheel;
     Clock::Timer arm = clock().after(
         0,
-        [self, &wheel] {
+        [self, &wheel, picture = drag->pixmap()] {
             if (!self)
                 return;
+            shapeDragWindow(picture);
             wheel = std::make_unique<DragWheel>(*self);
             QCoreApplication::instance()->installEventFilter(wheel.get());
         },

@@ -1,6 +1,7 @@
 // The built Tessera as a whole program: it ends the way it quits when a signal asks.
 #include "TesseraProcess.h"
 
+#include "library/MandarinTable.h"
 #include "model/LibraryFileCodec.h"
 #include "samples/SampleApps.h"
 #include "support/TestEnvironment.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace tessera;
 using tessera::test::TesseraProcess;
@@ -92,6 +94,37 @@ TEST(LauncherProcess, ASecondStartHandsOverAndEnds)
     first.signal(SIGTERM);
     ASSERT_TRUE(first.waitForExit());
     EXPECT_EQ(first.exitCode(), 0);
+}
+
+// The first start stores the Mandarin table in the cache folder, and the next one reads that
+// copy, leaving the very file in place.
+TEST(LauncherProcess, AStartKeepsTheMandarinTableForTheNext)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString home = folder.path();
+    TesseraProcess::prepareHome(home);
+    ASSERT_TRUE(samples::writeSamples(home + QStringLiteral("/Applications"), 4));
+    const QString copy = home + QStringLiteral("/.cache/com.brenvale.tessera/") + QLatin1String(MandarinTable::kFileName);
+    std::optional<ino_t> stored;
+    for (const char* run : {"first start", "second start"}) {
+        SCOPED_TRACE(run);
+        TesseraProcess tessera(home, {}, TesseraProcess::Display::offscreen);
+        // The search index, and so the first show, waits for the table.
+        ASSERT_TRUE(tessera.nextFrame()) << tessera.output().toStdString();
+        tessera.signal(SIGTERM);
+        ASSERT_TRUE(tessera.waitForExit());
+
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(MandarinTable::decode(file.readAll()));
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &status), 0);
+        if (stored) {
+            EXPECT_EQ(status.st_ino, *stored);
+        }
+        stored = status.st_ino;
+    }
 }
 
 }

@@ -1,12 +1,15 @@
 // Tile drags through the desktop's own drag loop, on a private X server under openbox, driven by
 // xdotool in small steps: a drop on another slot, a rest at the trailing edge, a wheel notch and
-// Escape mid-drag, and a drop on a window of another program beside the stage.
+// Escape mid-drag, a drop on a window of another program beside the stage, and the drag's picture
+// as the screen shows it.
 #include "DragTesting.h"
 
 #include "shell/EventLoop.h"
 #include "view/Board.h"
 #include "view/DragState.h"
 #include "view/TileView.h"
+
+#include "support/TestEnvironment.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -88,6 +91,17 @@ private:
     QElapsedTimer m_waited;
     bool m_failed = false;
 };
+
+// The window that Qt's drag loop shows the drag's picture in, once it is on the screen.
+QWindow* dragPictureWindow()
+{
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow* window : windows) {
+        if (window->inherits("QShapedPixmapWindow") && window->isVisible() && window->isExposed())
+            return window;
+    }
+    return nullptr;
+}
 
 QString number(double value)
 {
@@ -280,6 +294,54 @@ TEST_F(X11StageDrag, ADropOnAnotherProgramGetsTheFirstCopyAsACopy)
     EXPECT_EQ(grid(), before);
     target.closeWriteChannel();
     EXPECT_TRUE(target.waitForFinished(5000));
+}
+
+TEST_F(X11StageDrag, TheDragPictureShowsTheStageAroundTheRoundedIcon)
+{
+    present();
+    const QRectF cell = cellOnStage(20);
+    pickUp(id(40));
+    moveTo([&] { return cell.center() + QPointF(cell.width() * 0.45, 0); });
+    landsAt(Landing::slot(0, 21));
+    script.waitFor("the drag's picture", [] { return dragPictureWindow() != nullptr; });
+    QImage shot;
+    QImage beneath;
+    QRect picture;
+    script.then([&] {
+        // Time for the picture's window to paint, the drag's loop running meanwhile.
+        test::spin(200);
+        if (QWindow* window = dragPictureWindow())
+            picture = window->geometry();
+        shot = screen->grabWindow(0).toImage();
+        // The stage alone, as it lies beneath the picture: it fills the screen from its corner.
+        beneath = stage->grab().toImage();
+    });
+    letGo();
+    ASSERT_TRUE(script.run());
+    ASSERT_EQ(picture.size(), QSize(144, 144));
+    const QString folder = test::outputFolder() + "/view";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/stage-x11-drag-picture@1x.png"));
+    EXPECT_TRUE(shot.copy(picture.adjusted(-20, -20, 20, 20)).save(folder + "/stage-x11-drag-picture-close@1x.png"));
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    // The icon itself shows over the stage.
+    const QPoint inside = picture.center() + QPoint(-picture.width() / 4, 0);
+    EXPECT_GT(distance(shot.pixelColor(inside), beneath.pixelColor(inside)), 60);
+    // Without a compositing manager the window cannot be translucent: its corners, outside the rounded
+    // icon, show the stage beneath, never the window's own white.
+    const QList<QPoint> corners
+        = {picture.topLeft() + QPoint(1, 1), picture.topRight() + QPoint(-1, 1), picture.bottomLeft() + QPoint(1, -1),
+           picture.bottomRight() + QPoint(-1, -1)};
+    for (const QPoint& corner : corners) {
+        const QColor seen = shot.pixelColor(corner);
+        const QColor stageColour = beneath.pixelColor(corner);
+        EXPECT_NE(seen, QColor(Qt::white)) << corner.x() << "," << corner.y();
+        EXPECT_LE(distance(seen, stageColour), 12)
+            << corner.x() << "," << corner.y() << " shows " << seen.name().toStdString() << " over "
+            << stageColour.name().toStdString();
+    }
 }
 
 }

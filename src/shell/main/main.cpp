@@ -46,9 +46,12 @@ int main(int argc, char* argv[])
         std::fputs("Tessera: another Tessera holds this library and does not answer.\n", stderr);
         return 1;
     }
-    // Reading the Mandarin table from ICU's rules takes some 100 ms, and the first scan's search
-    // index needs it before the launcher can show: it is made while the application starts.
-    QThreadPool::globalInstance()->start([] { (void)MandarinLatin::hasTable(); });
+    // The first scan's search index needs the Mandarin table before the launcher can show: it is
+    // read while the application starts, from the copy an earlier start stored in the cache
+    // folder, or else from ICU's rules, which takes some 100 ms.
+    const QString cache
+        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/com.brenvale.tessera");
+    QThreadPool::globalInstance()->start([cache] { (void)MandarinLatin::prepare(cache); });
 
     // Before any window, so that docks and panels match our windows with the desktop entry.
     DesktopIdentity::apply();
