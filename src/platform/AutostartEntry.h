@@ -9,11 +9,11 @@
 
 namespace tessera {
 
-// The text of an XDG autostart entry as the freedesktop Desktop Entry Specification lays it out:
+// The text of an XDG autostart entry in the freedesktop desktop-entry format:
 // the keys of its "[Desktop Entry]" group and the quoting rules of its Exec key. The login item
 // writes its own entry and reads it back here. GIO's reader (DesktopEntries), the way in for
 // the desktop's applications, gives no Exec words and refuses an entry whose program path holds
-// a "%", which the specification writes as "%%".
+// a "%", which that format writes as "%%".
 class AutostartEntry {
 public:
     // The group's keys with their string values unescaped ("\s", "\n", "\t", "\r", "\\").

@@ -617,7 +617,7 @@ struct Symbol {
 };
 
 // Names as the launcher's pictures are named; the theme names say the same thing in the
-// freedesktop naming specification's words, or in the common theme's where it has none.
+// freedesktop icon naming's words, or in the common theme's where it has none.
 constexpr Symbol kSymbols[] = {
     {u"arrow.clockwise", u"view-refresh-symbolic", drawArrowClockwise},
     {u"arrow.triangle.2.circlepath", u"emblem-synchronizing-symbolic", drawCirclePath},
