@@ -1,71 +1,21 @@
 // Pictures of the stage's input states for a person to look at, in the test output folder
 // ("view/"): editing mode with its badges, a folder part way through its zoom and open, a rename
 // with the whole title selected, and a long title cut while it is not edited, in English and Arabic.
-#include "SampleDesktop.h"
-#include "StageTesting.h"
+#include "StagePicturesTesting.h"
 
-#include "support/Photo.h"
-#include "support/TestEnvironment.h"
-#include "view/Backdrop.h"
 #include "view/Board.h"
 #include "view/FolderNameField.h"
 #include "view/Glass.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QTest>
 
 using namespace tessera;
 
 namespace {
 
-class StageInputPictures : public test::StageTest {
+class StageInputPictures : public test::StagePicturesTest {
 protected:
-    void SetUp() override
-    {
-        test::StageTest::SetUp();
-        folder = test::outputFolder() + "/view";
-        QDir().mkpath(folder);
-        ASSERT_TRUE(photoFolder.isValid());
-        const QString path = photoFolder.path() + "/photo.jpg";
-        ASSERT_TRUE(test::photo({2560, 1440}).save(path, "JPEG", 92));
-        desktopPicture = path;
-        const QDateTime tenPast(QDate(2027, 1, 15), QTime(10, 9, 30));
-        clock.advance(double(tenPast.toSecsSinceEpoch()) - clock.wallTime());
-    }
-
-    void present(Language language)
-    {
-        catalog = test::desktopCatalog();
-        start(fileWith(test::desktopGrid().pages, language));
-        makeStage();
-        stage->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(stage.get()));
-        stage->show(nullptr);
-        stage->backdrop()->configure(nullptr, library->file().settings);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->backdrop()->pendingRenders() == 0; }, 20000));
-        settle();
-    }
-
-    void settle()
-    {
-        awaitStageIcons();
-        clock.advance(0.4);
-    }
-
-    // The stage, or a close-up of a part of it.
-    QImage shoot(const QString& name, double ratio = 1, const QRect& area = {})
-    {
-        QImage image = paint(ratio);
-        if (!area.isNull())
-            image = image.copy(QRect(area.topLeft() * ratio, area.size() * ratio));
-        const QString path = QString("%1/%2@%3x.png").arg(folder).arg(name).arg(ratio);
-        EXPECT_TRUE(image.save(path)) << path.toStdString();
-        return image;
-    }
-
-    QString folder;
-    QTemporaryDir photoFolder;
+    void present(Language language) { test::StagePicturesTest::present(language, Activation::window); }
 };
 
 TEST_F(StageInputPictures, EditingFoldersAndRenaming)

@@ -1,19 +1,13 @@
 // Pictures of the whole launcher view for a person to look at, in the test output folder
 // ("view/"): the stage at 1920 × 1080 over the blurred photograph with a page holding a folder
 // and the live clock, searching with and without results, and a notice, in English and Arabic.
-#include "SampleDesktop.h"
-#include "StageTesting.h"
+#include "StagePicturesTesting.h"
 
-#include "support/Photo.h"
-#include "support/TestEnvironment.h"
-#include "view/Backdrop.h"
 #include "view/Board.h"
 #include "view/Glass.h"
 #include "view/PassiveLabel.h"
 #include "view/QueryBar.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -22,52 +16,8 @@ using namespace tessera;
 
 namespace {
 
-class StagePictures : public test::StageTest {
+class StagePictures : public test::StagePicturesTest {
 protected:
-    void SetUp() override
-    {
-        test::StageTest::SetUp();
-        folder = test::outputFolder() + "/view";
-        QDir().mkpath(folder);
-        ASSERT_TRUE(photoFolder.isValid());
-        const QString path = photoFolder.path() + "/photo.jpg";
-        ASSERT_TRUE(test::photo({2560, 1440}).save(path, "JPEG", 92));
-        desktopPicture = path;
-        // The live clock shows ten past ten, the watchmakers' time.
-        const QDateTime tenPast(QDate(2027, 1, 15), QTime(10, 9, 30));
-        clock.advance(double(tenPast.toSecsSinceEpoch()) - clock.wallTime());
-        catalog = test::desktopCatalog();
-    }
-
-    void present(Language language)
-    {
-        start(fileWith(test::desktopGrid().pages, language));
-        makeStage();
-        stage->show(nullptr);
-        // Without a screen the stage leaves its backdrop alone; these pictures want the photograph.
-        stage->backdrop()->configure(nullptr, library->file().settings);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return stage->backdrop()->pendingRenders() == 0; }, 20000));
-        settle();
-    }
-
-    // Every icon in, every animation over.
-    void settle()
-    {
-        awaitStageIcons();
-        clock.advance(0.4);
-    }
-
-    // The stage, or a close-up of a part of it.
-    QImage shoot(const QString& name, double ratio = 1, const QRect& area = {})
-    {
-        QImage image = paint(ratio);
-        if (!area.isNull())
-            image = image.copy(QRect(area.topLeft() * ratio, area.size() * ratio));
-        const QString path = QString("%1/%2@%3x.png").arg(folder).arg(name).arg(ratio);
-        EXPECT_TRUE(image.save(path)) << path.toStdString();
-        return image;
-    }
-
     // Types as a keyboard of the language would, one character at a time.
     void type(const QString& text)
     {
@@ -76,9 +26,6 @@ protected:
             QCoreApplication::sendEvent(stage->search()->editor(), &press);
         }
     }
-
-    QString folder;
-    QTemporaryDir photoFolder;
 };
 
 TEST_F(StagePictures, TheStageInEnglishAndArabic)
