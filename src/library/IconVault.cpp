@@ -3,6 +3,7 @@
 #include "library/BundleIcon.h"
 #include "library/DesktopIcon.h"
 #include "library/IconCacheFolder.h"
+#include "platform/DataFolders.h"
 #include "platform/System.h"
 
 #include <QCryptographicHash>
@@ -11,7 +12,6 @@
 #include <QObject>
 #include <QPalette>
 #include <QRunnable>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QThread>
 
@@ -161,8 +161,7 @@ QString IconVault::fileName(const QString& key)
 
 QString IconVault::defaultCacheDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-        + QStringLiteral("/com.brenvale.tessera/Icons");
+    return cacheFolder() + QStringLiteral("/Icons");
 }
 
 QString IconVault::currentAppearance()

@@ -1,6 +1,7 @@
 #include "DataFolders.h"
 
 #include <QDir>
+#include <QStandardPaths>
 
 namespace tessera {
 
@@ -20,6 +21,12 @@ QStringList dataFolders()
             folders.append(QDir::cleanPath(folder));
     folders.removeDuplicates();
     return folders;
+}
+
+QString cacheFolder()
+{
+    const QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return caches.isEmpty() ? caches : caches + QStringLiteral("/com.brenvale.tessera");
 }
 
 }

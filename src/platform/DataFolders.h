@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 namespace tessera {
@@ -8,5 +9,8 @@ namespace tessera {
 // the defaults and rules of the XDG base directories (relative paths ignored, each folder once).
 // Read anew from the environment at every call.
 QStringList dataFolders();
+
+// Tessera's own folder in the user's cache folder (XDG_CACHE_HOME); empty when there is none.
+QString cacheFolder();
 
 }

@@ -1,10 +1,10 @@
 #include "updater/PackageContext.h"
 
 #include "platform/Bundle.h"
+#include "platform/DataFolders.h"
 #include "updater/CodeSignature.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 namespace tessera {
 
@@ -19,9 +19,7 @@ PackageContext PackageContext::running()
         context.imageTool = bundle.contentsPath() + QStringLiteral("/MacOS/tessera-hdiutil");
     }
     context.temporary = QDir::tempPath();
-    const QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (!caches.isEmpty())
-        context.cache = caches + QStringLiteral("/com.brenvale.tessera");
+    context.cache = cacheFolder();
     return context;
 }
 

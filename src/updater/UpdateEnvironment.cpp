@@ -1,6 +1,7 @@
 #include "updater/UpdateEnvironment.h"
 
 #include "platform/Bundle.h"
+#include "platform/DataFolders.h"
 #include "platform/Workspace.h"
 #include "updater/UpdatePackage.h"
 #include "updater/UpdateRelease.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace tessera {
 
@@ -17,9 +17,8 @@ UpdateEnvironment UpdateEnvironment::running(std::optional<UpdateVersion> curren
     UpdateEnvironment environment;
     environment.settings = std::make_shared<QSettings>(QStringLiteral("Brenvale"), QStringLiteral("Tessera"));
     environment.calendar = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
-    const QString caches = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (!caches.isEmpty())
-        environment.cache = caches + QStringLiteral("/com.brenvale.tessera/updates");
+    if (const QString cache = cacheFolder(); !cache.isEmpty())
+        environment.cache = cache + QStringLiteral("/updates");
     environment.releaseBase = UpdateRelease::base();
     environment.bundle = Bundle::main().path();
     environment.current = current;

@@ -2,6 +2,7 @@
 // runs already, then builds the application and its controller and runs the event loop.
 #include "library/MandarinLatin.h"
 #include "platform/Bundle.h"
+#include "platform/DataFolders.h"
 #include "platform/DesktopIdentity.h"
 #include "platform/Instance.h"
 #include "platform/LaunchContext.h"
@@ -49,9 +50,7 @@ int main(int argc, char* argv[])
     // The first scan's search index needs the Mandarin table before the launcher can show: it is
     // read while the application starts, from the copy an earlier start stored in the cache
     // folder, or else from ICU's rules, which takes some 100 ms.
-    const QString cache
-        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/com.brenvale.tessera");
-    QThreadPool::globalInstance()->start([cache] { (void)MandarinLatin::prepare(cache); });
+    QThreadPool::globalInstance()->start([cache = cacheFolder()] { (void)MandarinLatin::prepare(cache); });
 
     // Before any window, so that docks and panels match our windows with the desktop entry.
     DesktopIdentity::apply();
