@@ -103,7 +103,7 @@ bool startsInside(const QString& path, const QStringList& folders)
 
 class DesktopWorkspace final : public Workspace {
 public:
-    DesktopWorkspace(QDBusConnection session, LinkOpener folders, EntryLauncher entries)
+    DesktopWorkspace(std::optional<QDBusConnection> session, LinkOpener folders, EntryLauncher entries)
         : m_session(std::move(session))
         , m_folders(std::move(folders))
         , m_entries(std::move(entries))
@@ -129,7 +129,10 @@ public:
     void reveal(const QString& path) override
     {
         const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
-        if (!m_session.isConnected()) {
+        // The session bus is asked for on first use: connecting to it costs the start some 4 ms.
+        if (!m_session)
+            m_session = QDBusConnection::sessionBus();
+        if (!m_session->isConnected()) {
             m_folders.open(folder);
             return;
         }
@@ -137,7 +140,7 @@ public:
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
             QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
         call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
-        auto* watcher = new QDBusPendingCallWatcher(m_session.asyncCall(call, kRevealTimeoutMs));
+        auto* watcher = new QDBusPendingCallWatcher(m_session->asyncCall(call, kRevealTimeoutMs));
         // Opening the folder is left to a lambda that copies what it needs: this object may be
         // gone by the time the file manager answers.
         QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
@@ -193,7 +196,7 @@ private:
         return QStringLiteral("tessera-%1-%2_TIME%3").arg(QCoreApplication::applicationPid()).arg(m_starts).arg(userTime);
     }
 
-    QDBusConnection m_session;
+    std::optional<QDBusConnection> m_session;
     LinkOpener m_folders;
     EntryLauncher m_entries;
     qint64 m_starts = 0;
@@ -211,7 +214,8 @@ std::optional<QString> Workspace::launchEntry(const QString& path, std::optional
     return failure->reason;
 }
 
-std::unique_ptr<Workspace> Workspace::create(QDBusConnection session, LinkOpener folders, EntryLauncher entries)
+std::unique_ptr<Workspace> Workspace::create(std::optional<QDBusConnection> session, LinkOpener folders,
+                                             EntryLauncher entries)
 {
     return std::make_unique<DesktopWorkspace>(std::move(session), std::move(folders), std::move(entries));
 }

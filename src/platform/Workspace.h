@@ -44,11 +44,11 @@ public:
     // absolute path its interpreter was given, lies in the bundle's folder.
     [[nodiscard]] virtual bool isRunning(const QString& bundle) const = 0;
 
-    // The desktop's: processes spawned directly, the file manager on `session`, else `folders`
-    // for the folder, Qt's Trash, and the processes in /proc. `entries` starts the copies that are
-    // desktop entries (".desktop" files); without it they are refused like any other file that is
-    // no bundle.
-    static std::unique_ptr<Workspace> create(QDBusConnection session = QDBusConnection::sessionBus(),
+    // The desktop's: processes spawned directly, the file manager on `session` (by default the
+    // session bus, connected on first use), else `folders` for the folder, Qt's Trash, and the
+    // processes in /proc. `entries` starts the copies that are desktop entries (".desktop" files);
+    // without it they are refused like any other file that is no bundle.
+    static std::unique_ptr<Workspace> create(std::optional<QDBusConnection> session = std::nullopt,
                                              LinkOpener folders = LinkOpener(), EntryLauncher entries = &launchEntry);
 
     // A desktop entry started through GIO, with the entry's own failure as a text for the user.

@@ -111,15 +111,16 @@ LauncherPanel& Launcher::panel()
 
 void Launcher::willFinishLaunching()
 {
+    // The first scan reads the applications while the menus and the view are built. Its result
+    // comes back through the event loop, so it is applied only after every step of the start,
+    // as if started last.
+    m_library->refresh(Library::Refresh::automatic);
     installMainMenu();
 }
 
 void Launcher::didFinishLaunching()
 {
     const QPointer<Launcher> self(this);
-    // The first scan reads the applications while the view is built. Its result comes back
-    // through the event loop, so it is applied only after every step here, as if started last.
-    m_library->refresh(Library::Refresh::automatic);
     stage().setHost(this);
     m_updater->setHost(this);
     panel();
@@ -164,6 +165,14 @@ void Launcher::didFinishLaunching()
 
     refreshStatus();
     m_updater->start();
+}
+
+void Launcher::afterFirstFrame(std::function<void()> work)
+{
+    if (m_showingInitially)
+        panel().afterNextFrame(std::move(work));
+    else
+        work();
 }
 
 void Launcher::didBecomeActive()
@@ -286,14 +295,15 @@ void Launcher::present(Presentation presentation)
     panel.setAlpha(interactive ? 0 : 1);
     if (m_application.isHidden())
         m_application.unhide();
+    // The window manager maps the panel while the stage is filled, so the panel is ordered front
+    // first: nothing is drawn before this returns to the event loop.
+    panel.orderFront(interactive ? LauncherPanel::Activation::none : LauncherPanel::Activation::allowed);
+    panel.prepareSurface();
     stage.show(placement->screen);
     panel.reportNextFrame();
 
-    if (interactive) {
-        panel.orderFront(LauncherPanel::Activation::none);
-    } else {
+    if (!interactive) {
         Motion::fade(stage.layer(), 0, 1, kPresentFade);
-        panel.orderFront(LauncherPanel::Activation::allowed);
         // The user's action's own time lets the window manager hand the focus over.
         if (QWindow* window = panel.windowHandle())
             m_application.activateWindow(*window, userTime());

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QRect>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -114,10 +115,14 @@ public:
     Stage& stage();
     LauncherPanel& panel();
 
-    // The application's start: the menus first, then the wiring, the triggers, the decision
-    // whether to show at once, the first scan, the status item and the updater.
+    // The application's start: the first scan and the menus, then the wiring, the triggers, the
+    // decision whether to show at once, the status item and the updater.
     void willFinishLaunching();
     void didFinishLaunching();
+    // Runs `work` once the first frame of the start's own show is on screen, or at once when this
+    // start shows nothing: for what the first sight of the launcher need not wait for. Call it
+    // after `didFinishLaunching`.
+    void afterFirstFrame(std::function<void()> work);
     // The application became active: a hot key that could not be registered is tried again.
     void didBecomeActive();
     // The quit, in order: the triggers, the library's pending save, the updater.

@@ -4,10 +4,15 @@
 #include "shell/FrameReport.h"
 #include "view/Stage.h"
 
+#include <QBackingStore>
 #include <QCloseEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace tessera {
 
@@ -25,14 +30,13 @@ LauncherPanel::LauncherPanel(Stage& stage, const FrameReport& frames)
     setFocusProxy(&m_stage);
     // Made now, so that the first presentation only maps it.
     create();
-    if (m_frames.enabled()) {
-        m_stage.viewport()->installEventFilter(this);
-        windowHandle()->installEventFilter(this);
-    }
+    m_stage.viewport()->installEventFilter(this);
+    windowHandle()->installEventFilter(this);
 }
 
 LauncherPanel::~LauncherPanel()
 {
+    m_surface.waitForFinished();
     // The stage belongs to the application controller, not to the panel's widget tree.
     if (layout())
         layout()->removeWidget(&m_stage);
@@ -41,9 +45,32 @@ LauncherPanel::~LauncherPanel()
 
 void LauncherPanel::cover(QScreen* screen, const QRect& frame)
 {
+    // The picture the worker touches may be remade from here on.
+    m_surface.waitForFinished();
     if (QWindow* window = windowHandle(); window && screen && window->screen() != screen)
         window->setScreen(screen);
     setGeometry(frame);
+}
+
+void LauncherPanel::prepareSurface()
+{
+    QBackingStore* store = backingStore();
+    if (!store)
+        return;
+    m_surface.waitForFinished();
+    // Qt's painting keeps a picture that already has the window's size.
+    store->resize(size());
+    auto* picture = dynamic_cast<QImage*>(store->paintDevice());
+    if (!picture || picture->isNull())
+        return;
+    // Not bits(): that could detach the picture from the window system's memory.
+    auto* bits = const_cast<uchar*>(picture->constBits());
+    const qsizetype bytes = picture->sizeInBytes();
+    m_surface = QtConcurrent::run([bits, bytes] {
+        // One write a page: the content is painted over whole.
+        for (qsizetype offset = 0; offset < bytes; offset += 4096)
+            bits[offset] = 0;
+    });
 }
 
 void LauncherPanel::setIgnoresMouse(bool ignores)
@@ -79,12 +106,20 @@ void LauncherPanel::orderFront(Activation activation)
 
 void LauncherPanel::orderOut()
 {
+    m_surface.waitForFinished();
     hide();
 }
 
 void LauncherPanel::reportNextFrame()
 {
-    if (m_frames.enabled())
+    if (m_frames.enabled() && m_report == Report::none)
+        m_report = Report::waiting;
+}
+
+void LauncherPanel::afterNextFrame(std::function<void()> work)
+{
+    m_afterFrame.push_back(std::move(work));
+    if (m_report == Report::none)
         m_report = Report::waiting;
 }
 
@@ -112,6 +147,9 @@ void LauncherPanel::closeEvent(QCloseEvent* event)
 
 bool LauncherPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    const bool drawing = event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest;
+    if (watched == windowHandle() && drawing)
+        m_surface.waitForFinished();
     if (m_report == Report::none)
         return false;
     if (watched == m_stage.viewport()) {
@@ -119,7 +157,6 @@ bool LauncherPanel::eventFilter(QObject* watched, QEvent* event)
             m_report = Report::painted;
         return false;
     }
-    const bool drawing = event->type() == QEvent::Expose || event->type() == QEvent::UpdateRequest;
     if (watched != windowHandle() || !drawing)
         return false;
     // The window paints its widgets and hands the picture to the window system while it handles
@@ -128,6 +165,10 @@ bool LauncherPanel::eventFilter(QObject* watched, QEvent* event)
     if (m_report == Report::painted) {
         m_report = Report::none;
         m_frames.report();
+        // Taken first: the work may ask for the frame after this one.
+        const std::vector<std::function<void()>> work = std::exchange(m_afterFrame, {});
+        for (const std::function<void()>& step : work)
+            step();
     }
     return true;
 }

@@ -2,8 +2,12 @@
 
 #include "platform/PanelWindow.h"
 
+#include <QFuture>
 #include <QRect>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
 
 class QScreen;
 
@@ -35,6 +39,10 @@ public:
 
     // Places the panel over `frame`, the frame of `screen`.
     void cover(QScreen* screen, const QRect& frame);
+    // Makes the window's picture at the panel's size now and has a worker touch its memory while
+    // the stage fills, so that the first frame does not stop to fault in some 2,000 fresh pages
+    // of shared memory (about 7 ms at 1920 × 1080). The next paint waits for the worker.
+    void prepareSurface();
 
     double alpha() const { return windowOpacity(); }
     void setAlpha(double alpha) { setWindowOpacity(alpha); }
@@ -49,6 +57,9 @@ public:
     // The next time the stage has painted and the window has shown it, the frame report hears of it.
     void reportNextFrame();
     bool frameReportPending() const { return m_report != Report::none; }
+    // Runs `work` once, after the next frame the stage paints and the window shows: work that
+    // the first sight of the launcher need not wait for.
+    void afterNextFrame(std::function<void()> work);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -65,6 +76,9 @@ private:
     PanelWindow m_window;
     bool m_ignoresMouse = false;
     Report m_report = Report::none;
+    std::vector<std::function<void()>> m_afterFrame;
+    // The worker touching the window's picture; the first paint waits for it.
+    QFuture<void> m_surface;
 };
 
 }

@@ -8,9 +8,8 @@ namespace tessera {
 
 MainMenu::MainMenu(const Language& language, Commands commands)
     : m_commands(std::move(commands))
-    , m_bar(new QMenuBar)
+    , m_direction(Menus::direction(language))
 {
-    m_bar->setLayoutDirection(Menus::direction(language));
     const auto run = [](const std::function<void()>& command) {
         return [command] {
             if (command)
@@ -61,14 +60,35 @@ MainMenu::MainMenu(const Language& language, Commands commands)
 
 MainMenu::~MainMenu()
 {
-    delete m_bar.data();
+    if (m_barMade) {
+        delete m_bar.data();
+        return;
+    }
+    for (const QPointer<QMenu>& menu : std::as_const(m_menus))
+        delete menu.data();
+}
+
+QMenuBar* MainMenu::bar() const
+{
+    if (m_barMade)
+        return m_bar;
+    m_barMade = true;
+    m_bar = new QMenuBar;
+    m_bar->setLayoutDirection(m_direction);
+    for (const QPointer<QMenu>& menu : m_menus) {
+        if (!menu)
+            continue;
+        menu->setParent(m_bar, menu->windowFlags());
+        m_bar->addMenu(menu);
+    }
+    return m_bar;
 }
 
 QMenu* MainMenu::addMenu(const QString& title)
 {
-    auto* menu = new QMenu(Menus::itemText(title), m_bar);
-    menu->setLayoutDirection(m_bar->layoutDirection());
-    m_bar->addMenu(menu);
+    auto* menu = new QMenu(Menus::itemText(title));
+    menu->setLayoutDirection(m_direction);
+    m_menus.append(menu);
     return menu;
 }
 
@@ -84,10 +104,8 @@ QAction* MainMenu::addStandard(QMenu& menu, const QString& title, const QKeySequ
 
 void MainMenu::attach(QWidget& window) const
 {
-    if (!m_bar)
-        return;
-    for (QAction* top : m_bar->actions())
-        if (QMenu* menu = top->menu())
+    for (const QPointer<QMenu>& menu : m_menus)
+        if (menu)
             for (QAction* action : menu->actions())
                 if (!action->shortcut().isEmpty())
                     window.addAction(action);

@@ -40,8 +40,9 @@ public:
     MainMenu(const Language& language, Commands commands);
     ~MainMenu() override;
 
-    // The bar, for a window to show; deleted with the menu, or with that window.
-    QMenuBar* bar() const { return m_bar; }
+    // The bar, for a window to show; made on first use (a bar loads Qt's image plugins for its
+    // own icon, which the start need not wait for), deleted with the menu, or with that window.
+    QMenuBar* bar() const;
     // Lets a window that does not show the bar answer its shortcuts.
     void attach(QWidget& window) const;
 
@@ -58,7 +59,11 @@ private:
     QAction* addStandard(QMenu& menu, const QString& title, const QKeySequence& shortcut, std::function<void()> run);
 
     Commands m_commands;
-    QPointer<QMenuBar> m_bar;
+    Qt::LayoutDirection m_direction;
+    // The menus, in order; the bar owns them once it exists.
+    QList<QPointer<QMenu>> m_menus;
+    mutable QPointer<QMenuBar> m_bar;
+    mutable bool m_barMade = false;
     QList<Edit> m_edits;
     QAction* m_close = nullptr;
 };

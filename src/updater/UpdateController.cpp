@@ -82,7 +82,8 @@ struct UpdateController::Private {
     QThreadPool preparation;
     QThreadPool verification;
     QThreadPool writing;
-    UpdateTransport session;
+    // Made on the first check: Qt's network access looks for its plugins when one is made.
+    std::unique_ptr<UpdateTransport> session;
     UpdateHost* host = nullptr;
     QPointer<QObject> hostObject;
     QMetaObject::Connection libraryConnection;
@@ -357,7 +358,9 @@ const UpdateEnvironment& UpdateController::environment() const
 
 UpdateTransport& UpdateController::session()
 {
-    return d->session;
+    if (!d->session)
+        d->session = std::make_unique<UpdateTransport>();
+    return *d->session;
 }
 
 QThreadPool& UpdateController::preparationPool()

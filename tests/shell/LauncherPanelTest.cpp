@@ -12,6 +12,8 @@
 #include "view/Stage.h"
 
 #include <QAction>
+#include <QBackingStore>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QWindow>
@@ -434,6 +436,64 @@ TEST_F(LauncherTest, EachPresentationReportsItsFirstPaint)
     ASSERT_TRUE(second);
     EXPECT_GT(*second, *first);
     ::close(ends[0]);
+}
+
+TEST_F(LauncherTest, WorkAfterTheFirstFrameWaitsForItOnlyWhenTheStartShows)
+{
+    struct Case {
+        QStringList arguments;
+        bool shows;
+    };
+    const Case cases[] = {{{}, true}, {{"--background"}, false}};
+    for (const Case& start : cases) {
+        SCOPED_TRACE(start.arguments.join(' ').toStdString());
+        launch(start.arguments);
+        int runs = 0;
+        launcher->afterFirstFrame([&runs] { ++runs; });
+        EXPECT_EQ(runs, start.shows ? 0 : 1);
+        awaitReady();
+        if (start.shows) {
+            EXPECT_TRUE(QTest::qWaitFor([&runs] { return runs > 0; }, 5000));
+            // Later frames run it no more.
+            launcher->stage().viewport()->repaint();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(runs, 1);
+        quit();
+    }
+}
+
+TEST_F(LauncherTest, TheFirstFramePaintsIntoThePictureMadeAheadAtThePanelsSize)
+{
+    launch({"--background"});
+    awaitReady();
+    launcher->present(Launcher::Presentation::standard);
+    LauncherPanel& panel = launcher->panel();
+    QBackingStore* store = panel.backingStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->size(), panel.size());
+    auto* ahead = dynamic_cast<QImage*>(store->paintDevice());
+    ASSERT_TRUE(ahead);
+    const uchar* memory = ahead->constBits();
+
+    bool painted = false;
+    launcher->panel().afterNextFrame([&painted] { painted = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&painted] { return painted; }, 5000));
+    auto* shown = dynamic_cast<QImage*>(store->paintDevice());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->constBits(), memory);
+    EXPECT_EQ(shown->size(), panel.size() * panel.devicePixelRatio());
+    // The stage fades in from black: the first frame covers the picture whole, as black.
+    const QImage opaque = shown->convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(opaque.pixel(0, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(opaque.pixel(opaque.width() - 1, opaque.height() - 1), qRgb(0, 0, 0));
+
+    // A second presentation after a dismissal goes the same way.
+    launcher->dismiss(Dismissal::immediate);
+    launcher->present(Launcher::Presentation::standard);
+    painted = false;
+    launcher->panel().afterNextFrame([&painted] { painted = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&painted] { return painted; }, 5000));
 }
 
 TEST(FrameReport, TakesOnlyAnOpenWritableDescriptorBeyondTheStandardStreams)

@@ -1,14 +1,17 @@
 // Tessera's entry point: it settles whether this start serves or hands over to a launcher that
 // runs already, then builds the application and its controller and runs the event loop.
 #include "library/MandarinLatin.h"
+#include "model/StringTables.h"
 #include "platform/Bundle.h"
 #include "platform/DataFolders.h"
 #include "platform/DesktopIdentity.h"
 #include "platform/Instance.h"
 #include "platform/LaunchContext.h"
+#include "platform/Prefetch.h"
 #include "platform/TerminationSignals.h"
 #include "shell/FrameReport.h"
 #include "shell/Launcher.h"
+#include "view/SystemFont.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,16 +54,22 @@ int main(int argc, char* argv[])
     // read while the application starts, from the copy an earlier start stored in the cache
     // folder, or else from ICU's rules, which takes some 100 ms.
     QThreadPool::globalInstance()->start([cache = cacheFolder()] { (void)MandarinLatin::prepare(cache); });
+    // So are the interface texts, which the main menu needs first, and the fonts, which the
+    // search field does: the main thread meanwhile connects to the display.
+    QThreadPool::globalInstance()->start([] { (void)StringTables::main(); });
+    QThreadPool::globalInstance()->start(&Prefetch::fontConfiguration);
 
     // Before any window, so that docks and panels match our windows with the desktop entry.
     DesktopIdentity::apply();
     QApplication application(argc, argv);
+    // The launcher's own font; its fallbacks do not depend on the size.
+    QThreadPool::globalInstance()->start([] { Prefetch::fontDatabase(systemFont(17)); });
+    QThreadPool::globalInstance()->start(&Prefetch::sessionBus);
+    QThreadPool::globalInstance()->start(&Prefetch::imagePlugins);
     const Bundle& bundle = Bundle::main();
     application.setApplicationDisplayName(
         bundle.infoString(QStringLiteral("CFBundleDisplayName")).value_or(application.applicationName()));
     application.setApplicationVersion(bundle.infoString(QStringLiteral("CFBundleShortVersionString")).value_or(QString()));
-    if (const std::optional<QString> icon = bundle.resourcePath(u"Tessera.png"))
-        application.setWindowIcon(QIcon(*icon));
     // Closing the settings window never ends the launcher.
     application.setQuitOnLastWindowClosed(false);
 
@@ -72,6 +81,11 @@ int main(int argc, char* argv[])
     Launcher launcher(std::move(services));
     launcher.willFinishLaunching();
     launcher.didFinishLaunching();
+    // Reading the 512-pixel icon and handing it to the window system takes some 12 ms.
+    launcher.afterFirstFrame([&application, &bundle] {
+        if (const std::optional<QString> icon = bundle.resourcePath(u"Tessera.png"))
+            application.setWindowIcon(QIcon(*icon));
+    });
     // Files named on this start's own command line go where later starts' go; those arrive from
     // now on.
     if (request.kind == Instance::Request::Kind::open)
