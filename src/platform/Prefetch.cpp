@@ -4,12 +4,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QDir>
-#include <QFile>
-#include <QLibraryInfo>
+#include <QImageReader>
 #include <QStringList>
 
-#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 namespace tessera::Prefetch {
@@ -29,11 +26,8 @@ void fontDatabase(const QFont& font)
 
 void imagePlugins()
 {
-    const QDir folder(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/imageformats"));
-    for (const QString& name : folder.entryList({QStringLiteral("*.so")}, QDir::Files)) {
-        // Never closed: Qt keeps its plugins loaded for the life of the program as well.
-        (void)::dlopen(QFile::encodeName(folder.filePath(name)).constData(), RTLD_LAZY | RTLD_LOCAL);
-    }
+    // Asking what can be read loads every plugin to ask it.
+    (void)QImageReader::supportedImageFormats();
 }
 
 void sessionBus()

@@ -17,9 +17,8 @@ void fontConfiguration();
 // 10 ms). Only once the application exists.
 void fontDatabase(const QFont& font);
 // Qt's image-format plugins, which Qt loads all at once when it first reads an image whose kind
-// it must guess, as the widget style's own icons are (some 5 ms): their libraries are loaded
-// here, so that Qt's own loading later finds them in memory. Any time, before the application
-// exists too.
+// it must guess, as the widget style's own icons are (some 5 ms). Only once the application
+// exists.
 void imagePlugins();
 // The connection to the session bus (some 4 ms). Only once the application exists.
 void sessionBus();

@@ -49,18 +49,6 @@ bool canPerformLine(const QLineEdit& field, EditCommand command)
     return false;
 }
 
-void performLine(QLineEdit& field, EditCommand command)
-{
-    switch (command) {
-    case EditCommand::undo: field.undo(); break;
-    case EditCommand::redo: field.redo(); break;
-    case EditCommand::cut: field.cut(); break;
-    case EditCommand::copy: field.copy(); break;
-    case EditCommand::paste: field.paste(); break;
-    case EditCommand::selectAll: field.selectAll(); break;
-    }
-}
-
 // QTextEdit and QPlainTextEdit share these calls, not a base class.
 template <typename Editor>
 bool canPerformText(const Editor& editor, EditCommand command)
@@ -78,8 +66,9 @@ bool canPerformText(const Editor& editor, EditCommand command)
     return false;
 }
 
+// The line edit and both text edits share these calls, not a base class.
 template <typename Editor>
-void performText(Editor& editor, EditCommand command)
+void performOn(Editor& editor, EditCommand command)
 {
     switch (command) {
     case EditCommand::undo: editor.undo(); break;
@@ -125,11 +114,11 @@ void perform(QWidget* widget, EditCommand command)
     if (!canPerform(widget, command))
         return;
     if (QLineEdit* field = lineEdit(widget))
-        performLine(*field, command);
+        performOn(*field, command);
     else if (auto* editor = qobject_cast<QTextEdit*>(widget))
-        performText(*editor, command);
+        performOn(*editor, command);
     else if (auto* editor = qobject_cast<QPlainTextEdit*>(widget))
-        performText(*editor, command);
+        performOn(*editor, command);
 }
 
 }

@@ -58,7 +58,9 @@ void LauncherPanel::prepareSurface()
     if (!store)
         return;
     m_surface.waitForFinished();
-    // Qt's painting keeps a picture that already has the window's size.
+    // A picture of this size was touched already; Qt's painting keeps it.
+    if (store->size() == size())
+        return;
     store->resize(size());
     auto* picture = dynamic_cast<QImage*>(store->paintDevice());
     if (!picture || picture->isNull())
