@@ -1,7 +1,8 @@
 // The built Tessera on the program's Xvfb of 1920 × 1080 under openbox, over a home of 500 sample
 // applications whose library file and icon cache are warm, reporting each presentation's first
 // painted frame through TESSERA_FRAME_REPORT_FD:
-// - from the exec of the program to its first painted frame, median of 20 (goal under 60 ms);
+// - from the exec of the program to its first painted frame, median of 20 (goal under 60 ms),
+//   beside the same for a bare Qt window, the floor on this machine;
 // - from an XTEST press of the hot key to the running launcher's first painted frame, median of
 //   50, with motion on and off (goal under 16 ms);
 // - from the exec of a second start to the painted frame of the reopen it hands to the running
@@ -78,10 +79,13 @@ private:
     bool m_valid = false;
 };
 
-// One run of the built Tessera in the demo home.
+const std::string kTessera = TESSERA_BUNDLE_DIR "/Contents/MacOS/Tessera";
+
+// One run of the built Tessera, or of another program that reports its frames alike, in the demo
+// home.
 class Launcher {
 public:
-    explicit Launcher(const DemoHome& home)
+    explicit Launcher(const DemoHome& home, std::string program = kTessera)
     {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -116,7 +120,6 @@ public:
         posix_spawn_file_actions_adddup2(&actions, ends[1], kReportDescriptor);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::string program = TESSERA_BUNDLE_DIR "/Contents/MacOS/Tessera";
         char* arguments[] = {program.data(), nullptr};
         m_started = FrameReport::now();
         if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments, environment.data()) != 0)
@@ -209,6 +212,23 @@ bool setMotion(const DemoHome& home, bool motion)
     return file.write(bytes.value()) == bytes.value().size();
 }
 
+// From the exec of the program to its first painted frame, once per iteration.
+void timeStarts(benchmark::State& state, const DemoHome& home, const std::string& program)
+{
+    for (auto _ : state) {
+        Launcher run(home, program);
+        const std::optional<qint64> frame = run.nextFrame();
+        if (!frame) {
+            state.SkipWithError("no frame");
+            break;
+        }
+        state.SetIterationTime(double(*frame - run.started()) / 1e9);
+        state.PauseTiming();
+        run.stop();
+        state.ResumeTiming();
+    }
+}
+
 void BM_ExecToFirstFrame(benchmark::State& state)
 {
     DemoHome& home = DemoHome::shared();
@@ -216,18 +236,19 @@ void BM_ExecToFirstFrame(benchmark::State& state)
         state.SkipWithError("no demo home");
         return;
     }
-    for (auto _ : state) {
-        Launcher launcher(home);
-        const std::optional<qint64> frame = launcher.nextFrame();
-        if (!frame) {
-            state.SkipWithError("no frame");
-            break;
-        }
-        state.SetIterationTime(double(*frame - launcher.started()) / 1e9);
-        state.PauseTiming();
-        launcher.stop();
-        state.ResumeTiming();
+    timeStarts(state, home, kTessera);
+}
+
+// The same for a Qt program that shows only a black window over the screen: the floor of this
+// machine, its display and its window manager, to read the launcher's own share against.
+void BM_ExecToFirstFrameOfABareWindow(benchmark::State& state)
+{
+    DemoHome& home = DemoHome::shared();
+    if (!home.valid()) {
+        state.SkipWithError("no demo home");
+        return;
     }
+    timeStarts(state, home, TESSERA_BARE_WINDOW);
 }
 
 // The client that types, as xdotool would.
@@ -341,6 +362,13 @@ void BM_SecondStartToReopen(benchmark::State& state)
 }
 
 BENCHMARK(BM_ExecToFirstFrame)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(20)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ExecToFirstFrameOfABareWindow)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(20)
