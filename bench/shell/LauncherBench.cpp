@@ -2,7 +2,7 @@
 // applications whose library file and icon cache are warm, reporting each presentation's first
 // painted frame through TESSERA_FRAME_REPORT_FD:
 // - from the exec of the program to its first painted frame, median of 20 (goal under 60 ms),
-//   beside the same for a bare Qt window, the floor on this machine;
+//   each beside the same for a bare Qt window, the floor on this machine;
 // - from an XTEST press of the hot key to the running launcher's first painted frame, median of
 //   50, with motion on and off (goal under 16 ms);
 // - from the exec of a second start to the painted frame of the reopen it hands to the running
@@ -212,23 +212,19 @@ bool setMotion(const DemoHome& home, bool motion)
     return file.write(bytes.value()) == bytes.value().size();
 }
 
-// From the exec of the program to its first painted frame, once per iteration.
-void timeStarts(benchmark::State& state, const DemoHome& home, const std::string& program)
+// From the exec of the program to its first painted frame, in milliseconds.
+std::optional<double> startOf(const DemoHome& home, const std::string& program)
 {
-    for (auto _ : state) {
-        Launcher run(home, program);
-        const std::optional<qint64> frame = run.nextFrame();
-        if (!frame) {
-            state.SkipWithError("no frame");
-            break;
-        }
-        state.SetIterationTime(double(*frame - run.started()) / 1e9);
-        state.PauseTiming();
-        run.stop();
-        state.ResumeTiming();
-    }
+    Launcher run(home, program);
+    const std::optional<qint64> frame = run.nextFrame();
+    if (!frame)
+        return std::nullopt;
+    return double(*frame - run.started()) / 1e6;
 }
 
+// Each start of Tessera comes right after a start of a Qt program that shows only a black window
+// over the screen: the floor of this machine, its display and its window manager, which moves
+// with the machine's load. The launcher's own share is the difference within each pair.
 void BM_ExecToFirstFrame(benchmark::State& state)
 {
     DemoHome& home = DemoHome::shared();
@@ -236,19 +232,19 @@ void BM_ExecToFirstFrame(benchmark::State& state)
         state.SkipWithError("no demo home");
         return;
     }
-    timeStarts(state, home, kTessera);
-}
-
-// The same for a Qt program that shows only a black window over the screen: the floor of this
-// machine, its display and its window manager, to read the launcher's own share against.
-void BM_ExecToFirstFrameOfABareWindow(benchmark::State& state)
-{
-    DemoHome& home = DemoHome::shared();
-    if (!home.valid()) {
-        state.SkipWithError("no demo home");
-        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::optional<double> bare = startOf(home, TESSERA_BARE_WINDOW);
+        state.ResumeTiming();
+        const std::optional<double> start = startOf(home, kTessera);
+        if (!bare || !start) {
+            state.SkipWithError("no frame");
+            break;
+        }
+        state.SetIterationTime(*start / 1e3);
+        state.counters["bareWindowMs"] = *bare;
+        state.counters["ownShareMs"] = *start - *bare;
     }
-    timeStarts(state, home, TESSERA_BARE_WINDOW);
 }
 
 // The client that types, as xdotool would.
@@ -362,13 +358,6 @@ void BM_SecondStartToReopen(benchmark::State& state)
 }
 
 BENCHMARK(BM_ExecToFirstFrame)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(20)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK(BM_ExecToFirstFrameOfABareWindow)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(20)
