@@ -161,10 +161,9 @@ void Stage::build()
     m_contents = new Board(m_library, m_icons, Board::Nesting::nested, m_folderGlass->content());
     m_folderDots = new Dots(m_folderGlass->content());
 
+    // Its field is made when a folder first opens: an embedded line edit costs the start a
+    // window of its own and a font.
     m_folderTitleView = new Flipped(m_root);
-    m_folderTitleProxy = new QGraphicsProxyWidget(m_folderTitleView);
-    m_folderTitle = new FolderNameField;
-    m_folderTitleProxy->setWidget(m_folderTitle);
 
     m_toast = new Glass(Glass::Style::regular, 18, m_root);
     // It lies over the page dots, which a glass would blur away.
@@ -190,19 +189,6 @@ void Stage::wire()
     m_gear->actionBlock = [self] {
         if (LauncherActions* host = self ? self->host() : nullptr)
             host->showSettings();
-    };
-    m_folderTitle->startEdit = [self] {
-        if (self)
-            self->beginRename();
-    };
-    m_folderTitle->beganEditing = [self] {
-        if (self && self->m_folderID)
-            self->m_renaming = true;
-    };
-    // After Escape the rename was cancelled already, and this finds nothing to do.
-    m_folderTitle->endedEditing = [self] {
-        if (self)
-            self->finishRename(RenameEnd::commit);
     };
     for (Board* board : {m_board, m_contents}) {
         board->open = [self](const Tile& tile) {
@@ -295,6 +281,46 @@ void Stage::show(QScreen* screen)
     m_search->updateCaret();
 }
 
+FolderNameField* Stage::folderTitle()
+{
+    if (m_folderTitle)
+        return m_folderTitle;
+    m_folderTitleProxy = new QGraphicsProxyWidget(m_folderTitleView);
+    m_folderTitle = new FolderNameField;
+    m_folderTitleProxy->setWidget(m_folderTitle);
+    const QPointer<Stage> self(this);
+    m_folderTitle->startEdit = [self] {
+        if (self)
+            self->beginRename();
+    };
+    m_folderTitle->beganEditing = [self] {
+        if (self && self->m_folderID)
+            self->m_renaming = true;
+    };
+    // After Escape the rename was cancelled already, and this finds nothing to do.
+    m_folderTitle->endedEditing = [self] {
+        if (self)
+            self->finishRename(RenameEnd::commit);
+    };
+    configureTitle(m_library.file().settings.language);
+    placeTitle();
+    return m_folderTitle;
+}
+
+void Stage::configureTitle(const Language& language)
+{
+    m_folderTitle->setAccessibleName(language(Message::folderName));
+    m_folderTitle->setLayoutDirection(language.isRTL() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void Stage::placeTitle()
+{
+    // Taller than its frame: the line edit clips to itself, and scripts that the font lacks
+    // (Arabic, Devanagari) come from fonts that reach higher and lower. The text stays centred.
+    const QSizeF size = m_folderTitleView->frame().size();
+    m_folderTitleProxy->setGeometry(QRectF(QPointF(), size).adjusted(0, -kTitleBleed, 0, kTitleBleed));
+}
+
 void Stage::prep()
 {
     const Preferences& settings = m_library.file().settings;
@@ -304,9 +330,9 @@ void Stage::prep()
     const QString name = language(Message::settings);
     m_gear->setToolTip(name + QStringLiteral("  Ctrl+,"));
     m_gear->accessibilityLabel = name;
-    m_folderTitle->setAccessibleName(language(Message::folderName));
+    if (m_folderTitle)
+        configureTitle(language);
     const Qt::LayoutDirection direction = language.isRTL() ? Qt::RightToLeft : Qt::LeftToRight;
-    m_folderTitle->setLayoutDirection(direction);
     m_message->setDirection(direction);
     m_noticeLabel->setDirection(direction);
     if (m_screen)
@@ -373,7 +399,7 @@ void Stage::reload()
 
     if (const std::optional<Tile> open = folder(); open && open->isFolder()) {
         if (!m_renaming)
-            m_folderTitle->setText(m_library.title(*open));
+            folderTitle()->setText(m_library.title(*open));
         loadFolder(open->children, m_contents->activeID());
     } else if (m_folderID) {
         closeFolder(Board::Pace::immediate);
@@ -542,9 +568,8 @@ void Stage::layout()
     }
     m_folderDots->setFrame(frames.folderDots);
     m_folderTitleView->setFrame(frames.folderTitle);
-    // Taller than its frame: the line edit clips to itself, and scripts that the font lacks
-    // (Arabic, Devanagari) come from fonts that reach higher and lower. The text stays centred.
-    m_folderTitleProxy->setGeometry(QRectF(QPointF(), frames.folderTitle.size()).adjusted(0, -kTitleBleed, 0, kTitleBleed));
+    if (m_folderTitleProxy)
+        placeTitle();
 
     m_toast->setFrame(frames.toast);
     m_noticeLabel->setFrame(frames.noticeLabel);

@@ -141,7 +141,8 @@ public:
     SolidView* shade() const { return m_shade; }
     Glass* folderGlass() const { return m_folderGlass; }
     Board* contents() const { return m_contents; }
-    FolderNameField* folderTitle() const { return m_folderTitle; }
+    // The open folder's title field, made when first asked for.
+    FolderNameField* folderTitle();
     // The view in the tree that shows the folder's title field.
     Flipped* folderTitleView() const { return m_folderTitleView; }
     Dots* folderDots() const { return m_folderDots; }
@@ -309,6 +310,8 @@ private:
 
     void build();
     void wire();
+    void configureTitle(const Language& language);
+    void placeTitle();
     void fireLiveTimer(bool calendar, double armedAt);
     void pointerLeft();
     // The press in progress goes to the scene (a control) or stays with the stage.

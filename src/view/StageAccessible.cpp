@@ -106,7 +106,8 @@ private:
         const Stage& stage = *m_stage;
         const bool folder = stage.m_folderID.has_value();
         if (folder) {
-            list.append(QAccessible::queryAccessibleInterface(stage.m_folderTitle));
+            if (stage.m_folderTitle)
+                list.append(QAccessible::queryAccessibleInterface(stage.m_folderTitle));
         } else {
             list.append(QAccessible::queryAccessibleInterface(stage.m_search->editor()));
             if (!stage.m_search->clear()->isHidden())

@@ -35,7 +35,7 @@ void Stage::openFolder(const Tile& tile, Input input, Rename rename)
     m_folderID = tile.id;
     m_folderPage = 0;
     m_touch.reset();
-    m_folderTitle->setText(m_library.title(tile));
+    folderTitle()->setText(m_library.title(tile));
     std::optional<QString> select;
     if (input == Input::keyboard && !tile.children.isEmpty())
         select = tile.children.first();
@@ -130,7 +130,7 @@ qint64 Stage::folderCapacity() const
 
 bool Stage::titleHasFieldEditor() const
 {
-    return m_scene.focusItem() == m_folderTitleProxy;
+    return m_folderTitleProxy && m_scene.focusItem() == m_folderTitleProxy;
 }
 
 void Stage::beginRename()
@@ -139,7 +139,7 @@ void Stage::beginRename()
         return;
     m_renaming = true;
     // The proxy hands its focus on to the widget's focus child, so that comes first.
-    m_folderTitle->setFocus(Qt::OtherFocusReason);
+    folderTitle()->setFocus(Qt::OtherFocusReason);
     m_folderTitleProxy->setFocus(Qt::OtherFocusReason);
     m_folderTitle->selectAll();
 }
@@ -162,7 +162,7 @@ void Stage::finishRename(RenameEnd end)
         return;
     // Whatever comes of it, the edit is over: while renaming, a click only tries to end it.
     m_renaming = false;
-    const QString text = m_folderTitle->text();
+    const QString text = folderTitle()->text();
     focusStage();
     const Grid& grid = m_library.file().layout.grid;
     const std::optional<TilePlace> place = grid.location(*m_folderID);

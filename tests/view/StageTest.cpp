@@ -425,6 +425,11 @@ TEST_F(StageCases, PrepAppliesMotionLanguageAndDirection)
     EXPECT_TRUE(stage->search()->rightToLeft());
     EXPECT_EQ(stage->gear()->toolTip(), Language(Language::arabic)(Message::settings) + "  Ctrl+,");
     EXPECT_EQ(stage->message()->direction(), Qt::RightToLeft);
+    // The folder title's field, made only now, takes the language and the place it would have had.
+    EXPECT_EQ(stage->folderTitle()->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(stage->folderTitle()->accessibleName(), Language(Language::arabic)(Message::folderName));
+    const QSizeF title = stage->folderTitleView()->frame().size();
+    EXPECT_EQ(stage->folderTitle()->size(), QSizeF(title.width(), title.height() + 24).toSize());
     library->configure([](Preferences& settings) {
         settings.floatMotion = true;
         settings.language = Language::english;
@@ -432,6 +437,8 @@ TEST_F(StageCases, PrepAppliesMotionLanguageAndDirection)
     stage->prep();
     EXPECT_TRUE(Motion::allowed());
     EXPECT_EQ(stage->settingsGlass()->frame(), QRectF(1920 - 65, 18, 36, 36));
+    EXPECT_EQ(stage->folderTitle()->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(stage->folderTitle()->accessibleName(), text(Message::folderName));
 }
 
 TEST_F(StageCases, TheBoardFrameIsAssignedOnlyWhenItChanges)
