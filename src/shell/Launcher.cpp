@@ -249,6 +249,9 @@ std::optional<Launcher::Placement> Launcher::display() const
     const QList<QScreen*> screens = m_screens.screens();
     QList<QRect> frames = m_screens.frames();
     frames.resize(std::min(frames.size(), screens.size()));
+    // One screen is the choice whatever the setting: the window system is asked nothing.
+    if (frames.size() == 1)
+        return Placement{screens.first(), frames.first()};
     const qint64 preference = m_library->file().settings.screen;
     // Only what the choice looks at is asked of the window system: the main screen is the
     // pointer's fallback.

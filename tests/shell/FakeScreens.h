@@ -27,8 +27,18 @@ public:
         return screens;
     }
     QList<QRect> frames() const override { return rects; }
-    std::optional<QPoint> pointer() const override { return pointerAt; }
-    std::optional<qsizetype> mainScreen() const override { return main; }
+    std::optional<QPoint> pointer() const override
+    {
+        ++asked;
+        return pointerAt;
+    }
+    std::optional<qsizetype> mainScreen() const override
+    {
+        ++asked;
+        return main;
+    }
+    // How often the pointer or the main screen was asked for, each a trip to the window system.
+    mutable int asked = 0;
 };
 
 }

@@ -80,6 +80,22 @@ TEST_F(LauncherTest, ThePanelCoversTheChosenScreen)
     EXPECT_EQ(launcher->stage().size(), kFirst.size());
 }
 
+TEST_F(LauncherTest, OneScreenIsTakenWithoutAskingForThePointerOrTheMainScreen)
+{
+    screens.rects = {kSecond};
+    screens.pointerAt = QPoint(10, 10);
+    launch();
+    awaitReady();
+    for (const qint64 preference : {0, 1, 2}) {
+        SCOPED_TRACE(preference);
+        launcher->dismiss(Dismissal::immediate);
+        launcher->library().configure([preference](Preferences& preferences) { preferences.screen = preference; });
+        launcher->present(Launcher::Presentation::standard);
+        EXPECT_EQ(launcher->panel().geometry(), kSecond);
+    }
+    EXPECT_EQ(screens.asked, 0);
+}
+
 TEST_F(LauncherTest, APresentationBringsThePanelUpWithItsAnimations)
 {
     launch({"--background"});
