@@ -30,6 +30,9 @@ LauncherPanel::LauncherPanel(Stage& stage, const FrameReport& frames)
     setFocusProxy(&m_stage);
     // Made now, so that the first presentation only maps it.
     create();
+    // So is its pointer: the arrow's theme takes some thirty trips to the display, which the
+    // first show would make before it maps the panel.
+    windowHandle()->setCursor(Qt::ArrowCursor);
     m_stage.viewport()->installEventFilter(this);
     windowHandle()->installEventFilter(this);
 }
