@@ -30,9 +30,11 @@ LauncherPanel::LauncherPanel(Stage& stage, const FrameReport& frames)
     setFocusProxy(&m_stage);
     // Made now, so that the first presentation only maps it.
     create();
-    // So is its pointer: the arrow's theme takes some thirty trips to the display, which the
-    // first show would make before it maps the panel.
+    // So are its pointer and its marks for the window manager: the arrow's theme takes some
+    // thirty trips to the display, the marks' names one, which the first show would make before
+    // it maps the panel.
     windowHandle()->setCursor(Qt::ArrowCursor);
+    m_window.prepare(*windowHandle());
     m_stage.viewport()->installEventFilter(this);
     windowHandle()->installEventFilter(this);
 }
