@@ -82,6 +82,9 @@ public:
     static ScanResult scan(const QList<QUrl>& roots, const QList<QUrl>& extra, Keychain keychain,
                            Language language, const Places& places = Places::standard(),
                            DesktopMemory* desktopMemory = nullptr);
+    // Starts the scan's reading threads, which a first scan would otherwise make one by one on
+    // its way; they wait unused for a while. Blocks for a moment on any thread.
+    static void prepareReaders();
 
 private:
     // An accepted bundle and its path with every link resolved, by which a scan counts it once.

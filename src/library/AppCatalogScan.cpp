@@ -4,12 +4,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDeadlineTimer>
+#include <QMutex>
 #include <QThreadPool>
+#include <QWaitCondition>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <sys/stat.h>
 
 namespace tessera {
@@ -20,6 +25,8 @@ using Reading = AppCatalog::Reading;
 
 constexpr int kMaxDepth = 9;
 constexpr qsizetype kMaxFolders = 8000;
+// How long the reading threads made ahead wait for one another.
+constexpr std::chrono::milliseconds kReadersGathering{20};
 
 // Build products and dependency trees hold copies of applications that nobody launches.
 const QSet<QString>& skippedNames()
@@ -190,6 +197,11 @@ QThreadPool& readerPool()
     return pool;
 }
 
+int readerCount()
+{
+    return std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+}
+
 QSet<QUrl> urls(const QSet<QString>& paths)
 {
     QSet<QUrl> result;
@@ -199,6 +211,30 @@ QSet<QUrl> urls(const QSet<QString>& paths)
     return result;
 }
 
+}
+
+void AppCatalog::prepareReaders()
+{
+    QThreadPool& readers = readerPool();
+    readers.setMaxThreadCount(readerCount());
+    // Each task waits until all have a thread, so that none is handed a thread another has
+    // finished with; never for long, should a thread not come.
+    struct Gathering {
+        QMutex mutex;
+        QWaitCondition complete;
+        int arrived = 0;
+    };
+    const auto gathering = std::make_shared<Gathering>();
+    const int count = readers.maxThreadCount();
+    for (int i = 0; i < count; ++i) {
+        readers.start([gathering, count] {
+            QMutexLocker lock(&gathering->mutex);
+            if (++gathering->arrived == count)
+                gathering->complete.wakeAll();
+            else
+                gathering->complete.wait(&gathering->mutex, QDeadlineTimer(kReadersGathering));
+        });
+    }
 }
 
 ScanResult AppCatalog::scan(const QList<QUrl>& roots, const QList<QUrl>& extra, Keychain keychain,
@@ -236,7 +272,7 @@ ScanResult AppCatalog::scan(const QList<QUrl>& roots, const QList<QUrl>& extra, 
 
     // Reading the bundles and entries is most of the work, and each read stands alone.
     QThreadPool& readers = readerPool();
-    readers.setMaxThreadCount(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    readers.setMaxThreadCount(readerCount());
     const QList<std::optional<Read>> reads = QtConcurrent::blockingMapped(&readers, walk.requests(), [&](const Request& request) {
         return read(request.url, request.reading, resolved, places, request.resolved);
     });

@@ -252,6 +252,20 @@ TEST(CatalogScan, RunsAsABackgroundTaskEvenWhenThePoolHasOneWorker)
     EXPECT_EQ(task.result().entries.size(), 20);
 }
 
+// The start makes the reading threads ahead, from a worker, while its first scan may already
+// be under way.
+TEST(CatalogScan, ReadingThreadsMadeAheadLeaveTheScanWhole)
+{
+    Fixtures fixtures;
+    for (int i = 0; i < 40; ++i)
+        fixtures.app(QStringLiteral("Applications/Ahead%1.app").arg(i));
+    QFuture<void> ahead = QtConcurrent::run(&AppCatalog::prepareReaders);
+    AppCatalog::prepareReaders();
+    EXPECT_EQ(scan(fixtures).entries.size(), 40);
+    ahead.waitForFinished();
+    EXPECT_EQ(scan(fixtures).entries.size(), 40);
+}
+
 TEST(CatalogScan, CataloguesBundlesWithIntegersAboveTheSignedRangeInEitherFormat)
 {
     Fixtures fixtures;

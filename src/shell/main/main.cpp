@@ -1,5 +1,6 @@
 // Tessera's entry point: it settles whether this start serves or hands over to a launcher that
 // runs already, then builds the application and its controller and runs the event loop.
+#include "library/AppCatalog.h"
 #include "library/MandarinLatin.h"
 #include "model/StringTables.h"
 #include "platform/Bundle.h"
@@ -58,6 +59,8 @@ int main(int argc, char* argv[])
     // search field does: the main thread meanwhile connects to the display.
     QThreadPool::globalInstance()->start([] { (void)StringTables::main(); });
     QThreadPool::globalInstance()->start(&Prefetch::fontConfiguration);
+    // And the first scan's reading threads, which it would make on its way.
+    QThreadPool::globalInstance()->start(&AppCatalog::prepareReaders);
 
     // Before any window, so that docks and panels match our windows with the desktop entry.
     DesktopIdentity::apply();
