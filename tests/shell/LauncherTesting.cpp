@@ -98,9 +98,6 @@ void LauncherTest::create(const QStringList& arguments)
     services.events = events;
     if (adjustServices)
         adjustServices(services);
-
-    if (adjustServices)
-        adjustServices(services);
     launcher = std::make_unique<RecordingLauncher>(std::move(services));
 }
 
