@@ -82,8 +82,8 @@ public:
     static ScanResult scan(const QList<QUrl>& roots, const QList<QUrl>& extra, Keychain keychain,
                            Language language, const Places& places = Places::standard(),
                            DesktopMemory* desktopMemory = nullptr);
-    // Starts the scan's reading threads, which a first scan would otherwise make one by one on
-    // its way; they wait unused for a while. Blocks for a moment on any thread.
+    // Makes the scan's reading threads ahead, which a first scan would otherwise make one by one
+    // on its way; unused, they end after the thread pool's expiry time.
     static void prepareReaders();
 
 private:

@@ -2,9 +2,9 @@
 #include "library/DesktopCatalog.h"
 #include "platform/FolderListing.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QDeadlineTimer>
 #include <QMutex>
 #include <QThreadPool>
 #include <QWaitCondition>
