@@ -11,6 +11,19 @@
 namespace tessera::Menus {
 namespace {
 
+// The undo and redo arrows point along the reading direction, so a right-to-left menu shows
+// each as the other's mirror image.
+QStringView directed(QStringView symbol, Qt::LayoutDirection direction)
+{
+    if (direction != Qt::RightToLeft)
+        return symbol;
+    if (symbol == u"arrow.uturn.backward")
+        return u"arrow.uturn.forward";
+    if (symbol == u"arrow.uturn.forward")
+        return u"arrow.uturn.backward";
+    return symbol;
+}
+
 // An application's picture in a menu. Menus may list thousands of applications, most never
 // drawn, so the picture is kept as it came and scaled only for the sizes actually painted.
 class PictureEngine final : public QIconEngine {
@@ -107,7 +120,7 @@ ActionItem* add(QMenu& menu, const QString& title, QStringView symbol, ActionIte
 {
     auto* item = new ActionItem(itemText(title), shortcut, std::move(block), &menu);
     if (!symbol.isEmpty())
-        item->setIcon(Symbols::icon(symbol, kSymbolSize, kItemWeight));
+        item->setIcon(Symbols::icon(directed(symbol, menu.layoutDirection()), kSymbolSize, kItemWeight));
     menu.addAction(item);
     return item;
 }
@@ -119,7 +132,7 @@ QMenu* submenu(QMenu& menu, const QString& title, QStringView symbol)
     child->setLayoutDirection(menu.layoutDirection());
     QAction* item = menu.addMenu(child);
     if (!symbol.isEmpty())
-        item->setIcon(Symbols::icon(symbol, kSymbolSize, kSubmenuWeight));
+        item->setIcon(Symbols::icon(directed(symbol, menu.layoutDirection()), kSymbolSize, kSubmenuWeight));
     return child;
 }
 

@@ -1,6 +1,8 @@
 #include "MenuTesting.h"
 
+#include "platform/Symbols.h"
 #include "settings/SettingsNavigation.h"
+#include "shell/Menus.h"
 #include "view/PassiveLabel.h"
 
 #include <QFileInfo>
@@ -187,6 +189,36 @@ TEST_F(TileMenuTest, FolderTilesAndTheBackground)
          [](MenuTest&) { return std::optional<Tile>(); },
          [&](Rows& rows, MenuTest&) { background(rows, "on image", Message::editApps, "off image", "on image"); }},
     });
+}
+
+TEST_F(MenuTest, TheUndoAndRedoArrowsTurnWithTheReadingDirection)
+{
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(16, 16)).toImage(); };
+    const QImage backward = picture(Symbols::icon(u"arrow.uturn.backward", Menus::kSymbolSize, Menus::kItemWeight));
+    const QImage forward = picture(Symbols::icon(u"arrow.uturn.forward", Menus::kSymbolSize, Menus::kItemWeight));
+    ASSERT_NE(backward, forward);
+    const struct {
+        Language language;
+        QImage undo;
+        QImage redo;
+    } cases[] = {{Language::english, backward, forward}, {Language::arabic, forward, backward}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language.rawValue().toStdString());
+        start(c.language);
+        const std::unique_ptr<QMenu> background = menu(std::nullopt);
+        const Language language = c.language;
+        const auto find = [&](Message message) -> QAction* {
+            for (QAction* action : background->actions())
+                if (action->text() == language(message))
+                    return action;
+            return nullptr;
+        };
+        QAction* undo = find(Message::undoLayout);
+        QAction* redo = find(Message::redo);
+        ASSERT_TRUE(undo && redo);
+        EXPECT_EQ(picture(undo->icon()), c.undo);
+        EXPECT_EQ(picture(redo->icon()), c.redo);
+    }
 }
 
 TEST_F(MenuTest, ACopyShowsItsPath)
