@@ -8,6 +8,7 @@
 #include "ReleaseFixture.h"
 
 #include "updater/ImageDownload.h"
+#include "updater/LinkedRoads.h"
 #include "updater/Sha256.h"
 #include "updater/UpdateCache.h"
 #include "updater/UpdateController.h"
@@ -235,6 +236,7 @@ void checkRoad(benchmark::State& state)
         environment.bundle = r.target;
         environment.current = kInstalled;
         environment.package = r.context;
+        environment.roads = [] { return std::make_unique<LinkedRoads>(); };
         UpdateController controller(std::move(environment));
         QEventLoop loop;
         QObject::connect(&controller, &UpdateController::stageChanged, [&] {

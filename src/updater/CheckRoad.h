@@ -32,7 +32,7 @@ public:
     ~CheckRoad() override;
 
     // Sends the feed request; the rest follows as the answers come.
-    void start();
+    void start() override;
 
     // The launcher is presented, its panel is on screen, or a layout edit is under way.
     static bool busy(UpdateHost& host);

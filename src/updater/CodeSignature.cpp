@@ -23,7 +23,6 @@ struct CodeSignature::Anchors {
 namespace {
 
 constexpr qint64 kLargestResources = 16 << 20;
-constexpr qint64 kLargestAnchors = 1 << 20;
 constexpr unsigned kKnownFlags = CodeSignature::kApplicationFlags;
 
 // What a verified signature vouches for: its chain from the leaf to the anchor, and for a bundle
@@ -231,15 +230,6 @@ CodeSignature::CodeSignature(const QByteArray& anchors)
 qsizetype CodeSignature::anchorCount() const
 {
     return m_anchors->certificates ? sk_X509_num(m_anchors->certificates.get()) : 0;
-}
-
-QByteArray CodeSignature::bundleAnchors(const QString& bundle)
-{
-    const auto folder = ConfinedPath::openFolder(bundle);
-    if (!folder)
-        return {};
-    const auto text = ConfinedPath::read(folder.value(), QStringLiteral("Contents/Resources/release-anchors.pem"), kLargestAnchors);
-    return text ? text.value() : QByteArray();
 }
 
 std::optional<QString> CodeSignature::updateTeam(const QVariantMap& information)

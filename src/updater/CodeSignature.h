@@ -35,10 +35,6 @@ public:
 
     qsizetype anchorCount() const;
 
-    // The release anchors of a bundle, its "Contents/Resources/release-anchors.pem"; empty when
-    // the file is missing, a link or over 1 MiB.
-    static QByteArray bundleAnchors(const QString& bundle);
-
     // The running application's signing team from its information values, "TesseraUpdateTeam":
     // exactly ten characters A to Z or 0 to 9; none when missing, not text or of another form.
     [[nodiscard]] static std::optional<QString> updateTeam(const QVariantMap& information);

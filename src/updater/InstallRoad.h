@@ -27,7 +27,7 @@ public:
     InstallRoad(UpdateController& controller, PreparedUpdatePointer update);
 
     // Runs the road from the next turn of the event loop on.
-    void start();
+    void start() override;
 
 protected:
     void aborted() override;

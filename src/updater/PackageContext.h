@@ -21,6 +21,10 @@ struct PackageContext {
     // "com.brenvale.tessera".
     static PackageContext running();
 
+    // The release anchors of a bundle, its "Contents/Resources/release-anchors.pem"; empty when
+    // the file is missing, a link or over 1 MiB.
+    static QByteArray bundleAnchors(const QString& bundle);
+
     bool operator==(const PackageContext&) const = default;
 };
 

@@ -1,12 +1,9 @@
 #include "updater/UpdateController.h"
 
 #include "library/Library.h"
-#include "updater/CheckRoad.h"
-#include "updater/InstallRoad.h"
 #include "updater/UpdateCache.h"
 #include "updater/UpdateHost.h"
-#include "updater/UpdatePackage.h"
-#include "updater/UpdateTransport.h"
+#include "updater/UpdateRoads.h"
 #include "updater/UpdateView.h"
 
 #include <QCloseEvent>
@@ -82,8 +79,8 @@ struct UpdateController::Private {
     QThreadPool preparation;
     QThreadPool verification;
     QThreadPool writing;
-    // Made on the first check: Qt's network access looks for its plugins when one is made.
-    std::unique_ptr<UpdateTransport> session;
+    // Loaded on the first check or installation; declared before the road, which uses them to its end.
+    std::unique_ptr<UpdateRoads> roads;
     UpdateHost* host = nullptr;
     QPointer<QObject> hostObject;
     QMetaObject::Connection libraryConnection;
@@ -335,9 +332,13 @@ void UpdateController::begin()
     d->lastCheck = d->now();
     d->store(kLastCheckKey, d->lastCheck);
     emit lastCheckChanged();
-    auto road = std::make_shared<CheckRoad>(*this, *d->environment.current);
-    d->work = road;
-    road->start();
+    UpdateRoads* roads = this->roads();
+    if (!roads) {
+        setStage(Stage::failed(Message::installationError));
+        return;
+    }
+    d->work = roads->check(*this, *d->environment.current);
+    d->work->start();
 }
 
 void UpdateController::install()
@@ -346,9 +347,14 @@ void UpdateController::install()
         return;
     cancelWork();
     setStage(Stage::of(Kind::waiting));
-    auto road = std::make_shared<InstallRoad>(*this, d->pending);
-    d->work = road;
-    road->start();
+    UpdateRoads* roads = this->roads();
+    if (!roads) {
+        setPending(nullptr);
+        setStage(Stage::failed(Message::installationError));
+        return;
+    }
+    d->work = roads->install(*this, d->pending);
+    d->work->start();
 }
 
 const UpdateEnvironment& UpdateController::environment() const
@@ -356,11 +362,17 @@ const UpdateEnvironment& UpdateController::environment() const
     return d->environment;
 }
 
+UpdateRoads* UpdateController::roads()
+{
+    if (!d->roads && d->environment.roads)
+        d->roads = d->environment.roads();
+    return d->roads.get();
+}
+
 UpdateTransport& UpdateController::session()
 {
-    if (!d->session)
-        d->session = std::make_unique<UpdateTransport>();
-    return *d->session;
+    // Only the roads ask, and they come from the loaded roads.
+    return d->roads->session();
 }
 
 QThreadPool& UpdateController::preparationPool()
@@ -454,8 +466,10 @@ UpdateResult<void> UpdateController::replace(PreparedUpdatePointer prepared)
         if (host->library().error())
             return UpdateError::installation;
     }
-    const UpdateResult<void> installed
-        = UpdatePackage::install(*prepared, *d->environment.current, d->environment.bundle, d->environment.package);
+    UpdateRoads* roads = this->roads();
+    if (!roads)
+        return UpdateError::installation;
+    const UpdateResult<void> installed = roads->swap(*prepared, *d->environment.current, d->environment.bundle, d->environment.package);
     if (!installed)
         return installed;
     setPending(nullptr);

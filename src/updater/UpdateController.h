@@ -19,6 +19,7 @@ class QWidget;
 namespace tessera {
 
 class UpdateHost;
+class UpdateRoads;
 class UpdateTransport;
 
 // The self-updater's state machine and schedule. It keeps the updater's four settings, decides
@@ -158,6 +159,8 @@ private:
     // What the roads use of the controller.
     const UpdateEnvironment& environment() const;
     UpdateTransport& session();
+    // The roads, loaded on first use; none when they do not load.
+    UpdateRoads* roads();
     // Where the check road prepares an update, at utility priority, one at a time.
     QThreadPool& preparationPool();
     // Where the installation road verifies and attaches an image, one at a time.

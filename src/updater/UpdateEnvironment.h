@@ -4,6 +4,7 @@
 #include "platform/LinkOpener.h"
 #include "updater/PackageContext.h"
 #include "updater/UpdateFailure.h"
+#include "updater/UpdateRoads.h"
 #include "updater/UpdateVersion.h"
 
 #include <QString>
@@ -47,11 +48,15 @@ struct UpdateEnvironment {
     std::function<void()> quit;
     // Opens the release notes.
     LinkOpener links;
+    // Makes the check and installation roads on the first check or installation that needs them;
+    // none when they cannot be had, and then that check or installation fails (the next tries again).
+    std::function<std::unique_ptr<UpdateRoads>()> roads;
 
     // The running program's: its user settings, the system clock and calendar, the cache folder
     // "com.brenvale.tessera/updates", the release folder of the build, the main bundle,
     // $XDG_RUNTIME_DIR for opened images, the reveal of the shell's `workspace` (which outlives
-    // the controller), the relaunch of UpdatePackage and QCoreApplication::quit.
+    // the controller), the relaunch of UpdatePackage, QCoreApplication::quit and the roads of the
+    // bundle's module.
     static UpdateEnvironment running(std::optional<UpdateVersion> current, Workspace& workspace);
 };
 

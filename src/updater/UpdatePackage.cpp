@@ -7,7 +7,6 @@
 #include "updater/ImageMount.h"
 #include "updater/ReplacementFolder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,8 +27,6 @@ namespace {
 
 constexpr auto kInformation = "Contents/Info.plist";
 constexpr auto kTeamKey = "TesseraUpdateTeam";
-constexpr auto kShell = "/bin/sh";
-constexpr auto kRelaunchName = "tessera-update";
 
 // A bundle's information list, read below the bundle without following a link. Read errors pass
 // through; a list that does not parse is the package's fault.
@@ -252,45 +249,6 @@ UpdateResult<void> UpdatePackage::install(const PreparedUpdate& update, const Up
     if (renameat2(AT_FDCWD, QFile::encodeName(staged).constData(), AT_FDCWD, QFile::encodeName(target).constData(), RENAME_EXCHANGE) != 0)
         return UpdateError::installation;
     return {};
-}
-
-const QString& UpdatePackage::relaunchScript()
-{
-    // $1 the process to wait for, $2 the application; tests may pass a count ($3) and interval ($4).
-    static const QString script = QStringLiteral(
-        "i=0\n"
-        "while [ \"$i\" -lt \"${3:-150}\" ]; do\n"
-        "  kill -0 \"$1\" 2>/dev/null || exec \"$2/Contents/MacOS/tessera-open\" -n \"$2\"\n"
-        "  sleep \"${4:-0.2}\"\n"
-        "  i=$((i + 1))\n"
-        "done\n");
-    return script;
-}
-
-UpdateResult<qint64> UpdatePackage::scheduleRelaunch(const QString& application)
-{
-    return startRelaunch({QStringLiteral("-c"), relaunchScript(), QLatin1String(kRelaunchName),
-                          QString::number(QCoreApplication::applicationPid()), application});
-}
-
-UpdateResult<qint64> UpdatePackage::scheduleRelaunch(const QString& application, qint64 process, int passes, const QString& interval)
-{
-    return startRelaunch({QStringLiteral("-c"), relaunchScript(), QLatin1String(kRelaunchName), QString::number(process), application,
-                          QString::number(passes), interval});
-}
-
-UpdateResult<qint64> UpdatePackage::startRelaunch(const QStringList& arguments)
-{
-    QProcess process;
-    process.setProgram(QLatin1String(kShell));
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    qint64 identifier = 0;
-    if (!process.startDetached(&identifier))
-        return UpdateFailure::process(QProcess::FailedToStart);
-    return identifier;
 }
 
 }

@@ -25,6 +25,9 @@ public:
     }
     bool cancelled() const { return m_cancelled; }
 
+    // Runs the road; the rest follows as its answers come.
+    virtual void start() = 0;
+
 protected:
     // Stops what the road waits for: a request, a download, a timer.
     virtual void aborted() {}

@@ -11,6 +11,7 @@
 #include "settings/SettingsView.h"
 #include "settings/TriggerStatus.h"
 #include "support/QtPrinting.h"
+#include "updater/LinkedRoads.h"
 #include "updater/UpdateController.h"
 
 #include <QAbstractItemView>
@@ -39,6 +40,7 @@ std::unique_ptr<Controller> makeUpdater(const QString& folder, Clock& clock)
     environment.calendar = [] { return 1'800'000'000.0; };
     environment.cache = folder + QStringLiteral("/updates");
     environment.current = UpdateVersion{1, 2, 3};
+    environment.roads = [] { return std::make_unique<LinkedRoads>(); };
     return std::make_unique<Controller>(std::move(environment));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/System.h"
 #include "samples/SampleApps.h"
 #include "support/TestEnvironment.h"
+#include "updater/LinkedRoads.h"
 #include "view/Flipped.h"
 #include "view/Motion.h"
 
@@ -87,6 +88,7 @@ void LauncherTest::create(const QStringList& arguments)
     services.updates.reveal = [](const QString&) {};
     services.updates.relaunch = [](const QString&) -> UpdateResult<qint64> { return UpdateError::installation; };
     services.updates.quit = [] {};
+    services.updates.roads = [] { return std::make_unique<LinkedRoads>(); };
     services.statusItems = std::make_unique<FakeStatusItems>(statusItems);
     if (frameDescriptor >= 0)
         services.frames = FrameReport(FileDescriptor(::dup(frameDescriptor)));

@@ -1,6 +1,7 @@
 #include "RoadFixture.h"
 
 #include "platform/PropertyList.h"
+#include "updater/LinkedRoads.h"
 #include "updater/Sha256.h"
 
 #include <QCoreApplication>
@@ -160,6 +161,7 @@ void RoadTest::makeController(const std::function<void(UpdateEnvironment&)>& cha
         return m_relaunch;
     };
     environment.quit = [this] { m_requests.append(QStringLiteral("quit")); };
+    environment.roads = [] { return std::make_unique<LinkedRoads>(); };
     if (change)
         change(environment);
     m_controller = std::make_unique<TestableUpdateController>(std::move(environment));

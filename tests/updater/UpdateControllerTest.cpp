@@ -5,6 +5,7 @@
 #include "platform/ManualClock.h"
 #include "platform/PropertyList.h"
 #include "platform/System.h"
+#include "updater/LinkedRoads.h"
 #include "updater/UpdateController.h"
 #include "updater/UpdatePackage.h"
 #include "updater/UpdateView.h"
@@ -64,7 +65,8 @@ protected:
         settings.sync();
     }
 
-    std::unique_ptr<TestableUpdateController> make(std::optional<UpdateVersion> current = kCurrent)
+    std::unique_ptr<TestableUpdateController> make(std::optional<UpdateVersion> current = kCurrent,
+                                                   std::function<std::unique_ptr<UpdateRoads>()> roads = {})
     {
         UpdateEnvironment environment;
         environment.settings = std::make_shared<QSettings>(settingsPath(), QSettings::IniFormat);
@@ -81,6 +83,7 @@ protected:
             return UpdateFailure::process(0);
         };
         environment.quit = [this] { m_requests.append(QStringLiteral("quit")); };
+        environment.roads = roads ? roads : [] { return std::make_unique<LinkedRoads>(); };
         return std::make_unique<TestableUpdateController>(std::move(environment));
     }
 
@@ -544,6 +547,24 @@ TEST_F(UpdateControllerTest, InstallNeedsAPendingUpdateAndReplacesTheRoad)
     EXPECT_EQ(controller->stage().kind, Kind::waiting);
 }
 
+TEST_F(UpdateControllerTest, WithoutItsRoadsACheckAnInstallationAndASwapFail)
+{
+    // As when the module is missing or does not load.
+    auto controller = make(kCurrent, [] { return std::unique_ptr<UpdateRoads>(); });
+    controller->begin();
+    EXPECT_EQ(controller->stage(), UpdateController::Stage::failed(Message::installationError));
+    EXPECT_EQ(controller->work(), nullptr);
+    EXPECT_EQ(controller->lastCheck(), kNow);
+
+    controller->setPending(prepared());
+    controller->install();
+    EXPECT_EQ(controller->stage(), UpdateController::Stage::failed(Message::installationError));
+    EXPECT_EQ(controller->work(), nullptr);
+    EXPECT_EQ(controller->pending(), nullptr);
+
+    EXPECT_EQ(controller->replace(prepared()).error(), UpdateFailure::of(UpdateError::installation));
+}
+
 TEST_F(UpdateControllerTest, FinishStopsEverythingAndInstallsOnlyWhenItMay)
 {
     enum class Case { notOnQuit, postponed, editing, failingSwap };
@@ -645,6 +666,7 @@ TEST(UpdateControllerSwap, AtQuitAPendingUpdateIsSwappedInAfterTheLibraryIsWritt
     environment.bundle = target;
     environment.current = installed;
     environment.package = context;
+    environment.roads = [] { return std::make_unique<LinkedRoads>(); };
     TestableUpdateController controller(std::move(environment));
     controller.setHost(&host);
     controller.setOnQuit(true);

@@ -7,6 +7,7 @@
 // image is rejected and 2 for any other arguments.
 #include "updater/CodeRequirement.h"
 #include "updater/CodeSignature.h"
+#include "updater/PackageContext.h"
 #include "updater/StaticCode.h"
 
 #include <QString>
@@ -30,7 +31,7 @@ bool assess(const QString& image)
     if (error)
         return false;
     const QString bundle = QString::fromStdString(executable.parent_path().parent_path().parent_path().string());
-    const CodeSignature signature(CodeSignature::bundleAnchors(bundle));
+    const CodeSignature signature(PackageContext::bundleAnchors(bundle));
     const auto policy = CodeRequirement::compile(
         u"anchor apple generic and certificate leaf[field.1.2.840.113635.100.6.1.13] exists");
     const auto code = StaticCode::open(image);
