@@ -6,14 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QLibrary>
 #include <QSet>
 #include <QUuid>
 
-#include <sqlite3.h>
+#include <sqlite3ext.h>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +120,43 @@ bool copyRegularFile(const QString& source, const QString& target, qint64 limit)
     return !failure && written && out.close();
 }
 
+// SQLite, loaded on the first read of a legacy database rather than with the program, whose every
+// start would pay for it while only a first start beside the old launcher's database reads one.
+// sqlite3ext.h turns each sqlite3_ call below into a call through `sqlite3_api`, this table; none
+// when the library or one of its functions is missing.
+const sqlite3_api_routines* sqliteFunctions()
+{
+    static const std::optional<sqlite3_api_routines> loaded = []() -> std::optional<sqlite3_api_routines> {
+        QLibrary library(QStringLiteral("sqlite3"), 0);
+        sqlite3_api_routines table{};
+        bool complete = true;
+        const auto resolve = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+            complete = complete && function;
+        };
+        resolve(table.open_v2, "sqlite3_open_v2");
+        resolve(table.close, "sqlite3_close");
+        resolve(table.db_config, "sqlite3_db_config");
+        resolve(table.set_authorizer, "sqlite3_set_authorizer");
+        resolve(table.limit, "sqlite3_limit");
+        resolve(table.progress_handler, "sqlite3_progress_handler");
+        resolve(table.prepare_v2, "sqlite3_prepare_v2");
+        resolve(table.step, "sqlite3_step");
+        resolve(table.finalize, "sqlite3_finalize");
+        resolve(table.column_int, "sqlite3_column_int");
+        resolve(table.column_int64, "sqlite3_column_int64");
+        resolve(table.column_text, "sqlite3_column_text");
+        resolve(table.column_bytes, "sqlite3_column_bytes");
+        resolve(table.stricmp, "sqlite3_stricmp");
+        if (!complete)
+            return std::nullopt;
+        return table;
+    }();
+    return loaded ? &*loaded : nullptr;
+}
+
+#define sqlite3_api (sqliteFunctions())
+
 struct CloseDatabase {
     void operator()(sqlite3* database) const { sqlite3_close(database); }
 };
@@ -153,6 +192,8 @@ int authorize(void*, int action, const char*, const char* function, const char*,
 // Opens the copy read-only, with SQLite's defenses against a crafted schema turned on.
 DatabaseHandle openCopy(const QString& path, qint64& budget)
 {
+    if (!sqlite3_api)
+        return nullptr;
     sqlite3* opened = nullptr;
     const int status = sqlite3_open_v2(QFile::encodeName(path).constData(), &opened, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     DatabaseHandle database(opened);
