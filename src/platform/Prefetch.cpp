@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QImageReader>
 #include <QStringList>
 
 #include <fontconfig/fontconfig.h>
@@ -22,12 +21,6 @@ void fontDatabase(const QFont& font)
     (void)QFontDatabase::families();
     // The fallback list lives in the font database, shared by every thread.
     (void)QFontInfo(font).family();
-}
-
-void imagePlugins()
-{
-    // Asking what can be read loads every plugin to ask it.
-    (void)QImageReader::supportedImageFormats();
 }
 
 void sessionBus()

@@ -16,10 +16,6 @@ void fontConfiguration();
 // Qt's list of the installed fonts, and the fonts that stand in for `font`'s families (some
 // 10 ms). Only once the application exists.
 void fontDatabase(const QFont& font);
-// Qt's image-format plugins, which Qt loads all at once when it first reads an image whose kind
-// it must guess, as the widget style's own icons are (some 5 ms). Only once the application
-// exists.
-void imagePlugins();
 // The connection to the session bus (some 4 ms). Only once the application exists.
 void sessionBus();
 

@@ -64,6 +64,23 @@ QSize fitted(QSize size, int limit)
     return {std::max(1, int(std::lround(size.width() * scale))), std::max(1, int(std::lround(size.height() * scale)))};
 }
 
+// Reads a picture of `format`, or of the kind its content shows when `format` is empty, turned
+// upright. JPEG and SVG make the smaller picture directly (libjpeg scales while it decodes); the
+// others read faster whole and are scaled afterwards. Qt's allocation limit turns a picture too
+// large to hold into a failed read.
+QImage readPicture(QByteArray& bytes, const QByteArray& format, int limit)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    const QByteArray kind = reader.format();
+    if (size.isValid() && (kind == "jpeg" || kind == "jpg" || kind == "svg" || kind == "svgz"))
+        reader.setScaledSize(fitted(size, limit));
+    return reader.read();
+}
+
 }
 
 Backdrop::Backdrop(Parent parent)
@@ -196,19 +213,13 @@ QImage Backdrop::thumbnail(const QString& path, double blur)
     auto* data = std::get_if<QByteArray>(&bytes);
     if (!data)
         return {};
-    QBuffer buffer(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
     const int limit = sizeLimit(blur);
-    // JPEG and SVG make the smaller picture directly (libjpeg scales while it decodes); the
-    // others read faster whole and scaled afterwards. Qt's allocation limit turns a picture too
-    // large to hold into a failed read.
-    const QSize size = reader.size();
-    const QByteArray format = reader.format();
-    if (size.isValid() && (format == "jpeg" || format == "svg" || format == "svgz"))
-        reader.setScaledSize(fitted(size, limit));
-    QImage image = reader.read();
+    // The name's suffix spares the guess by content, for which Qt loads every image plugin; a
+    // picture that its suffix does not describe is read again, known by its content.
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    QImage image = readPicture(*data, suffix, limit);
+    if (image.isNull() && !suffix.isEmpty())
+        image = readPicture(*data, QByteArray(), limit);
     if (image.isNull())
         return {};
     if (std::max(image.width(), image.height()) > limit)

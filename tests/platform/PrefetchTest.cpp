@@ -19,7 +19,6 @@ TEST(Prefetch, QtStillReadsEveryImageKindAndFindsTheFontsAfterTheWorkDoneAhead)
     font.setPixelSize(17);
     std::thread ahead([font] {
         Prefetch::fontConfiguration();
-        Prefetch::imagePlugins();
         Prefetch::fontDatabase(font);
     });
     // The main thread asks at the same time, as the start does.

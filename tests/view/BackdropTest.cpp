@@ -408,6 +408,22 @@ TEST_F(Bitmap, TheOrientationIsApplied)
     EXPECT_EQ(Backdrop::bitmap(path, 22).size(), QSize(100, 300));
 }
 
+TEST_F(Bitmap, APictureIsReadByItsContentWhateverItsName)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const struct {
+        const char* name;
+        const char* format;
+    } cases[] = {{"right.png", "PNG"}, {"right.jpg", "JPEG"}, {"UPPER.PNG", "PNG"}, {"wrong.jpg", "PNG"},
+                 {"wrong.png", "JPEG"}, {"unknown.xyz", "PNG"}, {"none", "JPEG"}};
+    for (const auto& c : cases) {
+        const QString path = folder.path() + "/" + c.name;
+        ASSERT_TRUE(picture.save(path, c.format)) << c.name;
+        EXPECT_EQ(Backdrop::bitmap(path, 0).size(), QSize(40, 30)) << c.name;
+    }
+}
+
 TEST_F(Bitmap, WhatCannotBeReadAsAPictureGivesNoImageAndHangsNothing)
 {
     const QString dir = folder.path();

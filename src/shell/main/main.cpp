@@ -68,7 +68,6 @@ int main(int argc, char* argv[])
     // The launcher's own font; its fallbacks do not depend on the size.
     QThreadPool::globalInstance()->start([] { Prefetch::fontDatabase(systemFont(17)); });
     QThreadPool::globalInstance()->start(&Prefetch::sessionBus);
-    QThreadPool::globalInstance()->start(&Prefetch::imagePlugins);
     const Bundle& bundle = Bundle::main();
     application.setApplicationDisplayName(
         bundle.infoString(QStringLiteral("CFBundleDisplayName")).value_or(application.applicationName()));
