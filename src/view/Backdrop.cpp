@@ -64,21 +64,17 @@ QSize fitted(QSize size, int limit)
     return {std::max(1, int(std::lround(size.width() * scale))), std::max(1, int(std::lround(size.height() * scale)))};
 }
 
-// Reads a picture of `format`, or of the kind its content shows when `format` is empty, turned
-// upright. JPEG and SVG make the smaller picture directly (libjpeg scales while it decodes); the
-// others read faster whole and are scaled afterwards. Qt's allocation limit turns a picture too
-// large to hold into a failed read.
-QImage readPicture(QByteArray& bytes, const QByteArray& format, int limit)
+// The kind of picture the file's suffix names, when its content is of that kind; else none, and
+// Qt guesses by content, for which it loads every image plugin.
+QByteArray pictureFormat(QBuffer& buffer, const QString& path)
 {
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    const QByteArray kind = reader.format();
-    if (size.isValid() && (kind == "jpeg" || kind == "jpg" || kind == "svg" || kind == "svgz"))
-        reader.setScaledSize(fitted(size, limit));
-    return reader.read();
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    if (suffix.isEmpty())
+        return {};
+    QImageReader probe(&buffer, suffix);
+    const bool readable = probe.canRead();
+    buffer.seek(0);
+    return readable ? suffix : QByteArray();
 }
 
 }
@@ -213,13 +209,19 @@ QImage Backdrop::thumbnail(const QString& path, double blur)
     auto* data = std::get_if<QByteArray>(&bytes);
     if (!data)
         return {};
+    QBuffer buffer(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, pictureFormat(buffer, path));
+    reader.setAutoTransform(true);
     const int limit = sizeLimit(blur);
-    // The name's suffix spares the guess by content, for which Qt loads every image plugin; a
-    // picture that its suffix does not describe is read again, known by its content.
-    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
-    QImage image = readPicture(*data, suffix, limit);
-    if (image.isNull() && !suffix.isEmpty())
-        image = readPicture(*data, QByteArray(), limit);
+    // JPEG and SVG make the smaller picture directly (libjpeg scales while it decodes); the
+    // others read faster whole and scaled afterwards. Qt's allocation limit turns a picture too
+    // large to hold into a failed read.
+    const QSize size = reader.size();
+    const QByteArray format = reader.format();
+    if (size.isValid() && (format == "jpeg" || format == "jpg" || format == "svg" || format == "svgz"))
+        reader.setScaledSize(fitted(size, limit));
+    QImage image = reader.read();
     if (image.isNull())
         return {};
     if (std::max(image.width(), image.height()) > limit)
