@@ -34,24 +34,7 @@ constexpr double kFontSize = 14;
 // input method still shows, with its caret, while the field itself is empty.
 class QueryBar::Field final : public QLineEdit {
 public:
-    Field()
-    {
-        auto* style = new CaretStyle;
-        style->setParent(this);
-        setStyle(style);
-        setFrame(false);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setAutoFillBackground(false);
-        setTextMargins(0, 0, 0, 0);
-        setMinimumSize(1, 1);
-        QPalette colours = palette();
-        for (const auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
-            colours.setColor(role, Qt::transparent);
-        colours.setColor(QPalette::Text, Qt::white);
-        colours.setColor(QPalette::PlaceholderText, Qt::transparent);
-        setPalette(colours);
-        setFont(systemFont(kFontSize));
-    }
+    Field() : Field(FontHolder()) {}
 
     bool caretShown() const { return m_caret || m_composing; }
     void setCaretShown(bool shown)
@@ -72,6 +55,34 @@ protected:
     }
 
 private:
+    // A line edit lays out its text as it is made. Made inside a holder of its own font, it never
+    // lays it out in the application's, whose lookup and font engine the start would pay for.
+    struct FontHolder {
+        QWidget widget;
+        FontHolder() { widget.setFont(systemFont(kFontSize)); }
+    };
+
+    explicit Field(FontHolder&& holder) : QLineEdit(&holder.widget)
+    {
+        // Its own font before it is set free, or it would take up the application's.
+        setFont(systemFont(kFontSize));
+        setParent(nullptr);
+        auto* style = new CaretStyle;
+        style->setParent(this);
+        setStyle(style);
+        setFrame(false);
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAutoFillBackground(false);
+        setTextMargins(0, 0, 0, 0);
+        setMinimumSize(1, 1);
+        QPalette colours = palette();
+        for (const auto role : {QPalette::Base, QPalette::Window, QPalette::Button})
+            colours.setColor(role, Qt::transparent);
+        colours.setColor(QPalette::Text, Qt::white);
+        colours.setColor(QPalette::PlaceholderText, Qt::transparent);
+        setPalette(colours);
+    }
+
     class CaretStyle final : public QProxyStyle {
     public:
         int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override

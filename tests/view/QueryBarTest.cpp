@@ -5,8 +5,10 @@
 #include "view/PassiveLabel.h"
 #include "view/QueryBar.h"
 #include "view/SymbolView.h"
+#include "view/SystemFont.h"
 
 #include <QGraphicsProxyWidget>
+#include <QApplication>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QInputMethodEvent>
@@ -197,6 +199,23 @@ TEST_F(QueryBarTest, ConfigureSetsDirectionAndTexts)
     EXPECT_TRUE(bar->needsLayout());
     bar->configure(Language::english);
     EXPECT_EQ(bar->editor()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+}
+
+TEST_F(QueryBarTest, TheFieldIsEmbeddedInTheLaunchersFontWhateverTheApplicationsIs)
+{
+    QLineEdit* field = bar->editor();
+    EXPECT_TRUE(field->isWindow()) << "only a window can be embedded";
+    ASSERT_NE(field->graphicsProxyWidget(), nullptr);
+    EXPECT_EQ(field->graphicsProxyWidget()->scene(), &scene);
+    EXPECT_EQ(field->font(), systemFont(14));
+    EXPECT_EQ(field->palette().color(QPalette::Text), QColor(Qt::white));
+
+    const QFont before = QApplication::font();
+    QFont other = before;
+    other.setPixelSize(31);
+    QApplication::setFont(other);
+    EXPECT_EQ(field->font(), systemFont(14));
+    QApplication::setFont(before);
 }
 
 }
