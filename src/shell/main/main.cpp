@@ -6,6 +6,7 @@
 #include "platform/Bundle.h"
 #include "platform/DataFolders.h"
 #include "platform/DesktopIdentity.h"
+#include "platform/HeapGrowth.h"
 #include "platform/Instance.h"
 #include "platform/LaunchContext.h"
 #include "platform/Prefetch.h"
@@ -25,6 +26,7 @@
 int main(int argc, char* argv[])
 {
     using namespace tessera;
+    HeapGrowth::startUp();
 
     // Before anything else opens a descriptor.
     FrameReport frames = FrameReport::fromEnvironment();
@@ -85,6 +87,7 @@ int main(int argc, char* argv[])
     launcher.didFinishLaunching();
     // Reading the 512-pixel icon and handing it to the window system takes some 12 ms.
     launcher.afterFirstFrame([&application, &bundle] {
+        HeapGrowth::settle();
         if (const std::optional<QString> icon = bundle.resourcePath(u"Tessera.png"))
             application.setWindowIcon(QIcon(*icon));
     });
