@@ -5,21 +5,49 @@
 #include <unicode/numberformatter.h>
 #include <unicode/numfmt.h>
 
+#include <QHash>
+#include <QMutex>
+
 #include <cmath>
 #include <memory>
 
 namespace tessera {
 
-QString TextFormat::wholeNumber(qint64 value, const QString& localeIdentifier)
+namespace {
+
+using WholeNumbers = std::shared_ptr<const icu::number::LocalizedNumberFormatter>;
+
+// Making a formatter costs some 20 µs, and a row of page dots asks for one per page. Formatters
+// are immutable and safe on any thread, so one is kept per locale; none for a malformed tag.
+WholeNumbers wholeNumbers(const QString& localeIdentifier)
 {
+    constexpr qsizetype kMostLocales = 64;
+    static QMutex mutex;
+    static QHash<QString, WholeNumbers> formatters;
+    const QMutexLocker lock(&mutex);
+    if (const auto found = formatters.constFind(localeIdentifier); found != formatters.constEnd())
+        return *found;
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale locale = icu::Locale::forLanguageTag(localeIdentifier.toStdString(), status);
-    if (U_FAILURE(status))
+    WholeNumbers made;
+    if (U_SUCCESS(status))
+        made = std::make_shared<const icu::number::LocalizedNumberFormatter>(
+            icu::number::NumberFormatter::withLocale(locale).grouping(UNUM_GROUPING_OFF));
+    if (formatters.size() >= kMostLocales)
+        formatters.clear();
+    formatters.insert(localeIdentifier, made);
+    return made;
+}
+
+}
+
+QString TextFormat::wholeNumber(qint64 value, const QString& localeIdentifier)
+{
+    const WholeNumbers format = wholeNumbers(localeIdentifier);
+    if (!format)
         return QString::number(value);
-    const icu::UnicodeString text = icu::number::NumberFormatter::withLocale(locale)
-                                        .grouping(UNUM_GROUPING_OFF)
-                                        .formatInt(value, status)
-                                        .toString(status);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = format->formatInt(value, status).toString(status);
     if (U_FAILURE(status))
         return QString::number(value);
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());

@@ -103,6 +103,21 @@ TEST(TextFormat, WholeNumbersUseTheLocalesDigitsWithoutGrouping)
     EXPECT_EQ(TextFormat::wholeNumber(1234, "ar"), QString::fromUtf8("١٢٣٤"));
     EXPECT_EQ(TextFormat::wholeNumber(-7, "de"), "-7");
     EXPECT_EQ(TextFormat::wholeNumber(1000000, "hi"), "1000000");
+    EXPECT_EQ(TextFormat::wholeNumber(42, "%%%"), "42") << "a malformed tag";
+}
+
+TEST(TextFormat, EachLocaleKeepsItsDigitsAcrossManyLocales)
+{
+    // More locales than are kept at once, asked over and over in turn.
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 80; ++i) {
+            const QString region = QStringLiteral("%1%2").arg(QChar(u'A' + i / 26)).arg(QChar(u'A' + i % 26));
+            EXPECT_EQ(TextFormat::wholeNumber(i, QStringLiteral("en-") + region), QString::number(i));
+        }
+        EXPECT_EQ(TextFormat::wholeNumber(1234, "ar"), QString::fromUtf8("١٢٣٤"));
+        EXPECT_EQ(TextFormat::wholeNumber(1234, "en"), "1234");
+        EXPECT_EQ(TextFormat::wholeNumber(56, "ar"), QString::fromUtf8("٥٦"));
+    }
 }
 
 TEST(TextFormat, PercentagesAreWholeInTheLocalesForm)
