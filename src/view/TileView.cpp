@@ -52,11 +52,12 @@ constexpr double kWiggleLimit = 0.032;
 // Rows of the kept picture copied at once.
 constexpr int kBandRows = 64;
 
-std::mt19937 generatorFor(const QString& id)
+// A wiggle draws two numbers; a small generator is enough, and made at once for each of a
+// page's tiles.
+std::minstd_rand generatorFor(const QString& id)
 {
     const quint64 hash = qHash(id);
-    std::seed_seq seed{std::uint32_t(hash), std::uint32_t(hash >> 32)};
-    return std::mt19937(seed);
+    return std::minstd_rand(std::uint32_t(hash ^ (hash >> 32)));
 }
 
 }

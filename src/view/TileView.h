@@ -148,7 +148,7 @@ private:
     QString m_accessibilityHelp;
     std::optional<QString> m_tooltip;
     // Draws the wiggle's timing; seeded by the tile, so neighbours wiggle out of step.
-    std::mt19937 m_random;
+    std::minstd_rand m_random;
 
     mutable TileLabel m_labelPicture;
     QImage m_picture;
