@@ -59,8 +59,14 @@ void PassiveLabel::setElideMode(Qt::TextElideMode mode)
 
 QSizeF PassiveLabel::fittingSize() const
 {
-    const QFontMetricsF metrics(m_font);
-    return {std::ceil(metrics.horizontalAdvance(m_text)) + 2 * kPadding, std::ceil(metrics.height())};
+    return {fittingWidth(), std::ceil(QFontMetricsF(m_font).height())};
+}
+
+double PassiveLabel::fittingWidth() const
+{
+    if (m_text.isEmpty())
+        return 2 * kPadding;
+    return std::ceil(QFontMetricsF(m_font).horizontalAdvance(m_text)) + 2 * kPadding;
 }
 
 void PassiveLabel::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

@@ -28,6 +28,9 @@ public:
 
     // The size that fits the text: its advance plus two points on each side, by the font's line height.
     QSizeF fittingSize() const;
+    // Its width alone. Without a text it needs no font, which a hidden label's first measure
+    // would otherwise load.
+    double fittingWidth() const;
     void sizeToFit() { setFrameSize(fittingSize()); }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

@@ -532,7 +532,7 @@ StageLayout::Input Stage::layoutInput() const
     input.size = file.layout.size;
     input.settings = file.settings;
     // The text's own width: the label's frame is the toast's, which follows the text.
-    input.noticeWidth = m_noticeLabel->fittingSize().width();
+    input.noticeWidth = m_noticeLabel->fittingWidth();
     return input;
 }
 
