@@ -2,7 +2,9 @@
 // runs already, then builds the application and its controller and runs the event loop.
 #include "library/AppCatalog.h"
 #include "library/MandarinLatin.h"
+#include "model/Language.h"
 #include "model/StringTables.h"
+#include "model/TextFormat.h"
 #include "platform/Bundle.h"
 #include "platform/DataFolders.h"
 #include "platform/DesktopIdentity.h"
@@ -57,9 +59,16 @@ int main(int argc, char* argv[])
     // read while the application starts, from the copy an earlier start stored in the cache
     // folder, or else from ICU's rules, which takes some 100 ms.
     QThreadPool::globalInstance()->start([cache = cacheFolder()] { (void)MandarinLatin::prepare(cache); });
-    // So are the interface texts, which the main menu needs first, and the fonts, which the
-    // search field does: the main thread meanwhile connects to the display.
-    QThreadPool::globalInstance()->start([] { (void)StringTables::main(); });
+    // So are the interface texts, which the main menu needs first, the numbers' forms, which the
+    // page dots do, and the fonts, which the search field does: the main thread meanwhile connects
+    // to the display.
+    QThreadPool::globalInstance()->start([] {
+        (void)StringTables::main();
+        // ICU makes a formatter fast on its third use.
+        const QString locale = Language().resolved().identifier();
+        for (int number = 1; number <= 3; ++number)
+            (void)TextFormat::wholeNumber(number, locale);
+    });
     QThreadPool::globalInstance()->start(&Prefetch::fontConfiguration);
     // And the first scan's reading threads, which it would make on its way.
     QThreadPool::globalInstance()->start(&AppCatalog::prepareReaders);
