@@ -12,7 +12,8 @@ namespace HeapGrowth {
 // thread's heap takes its first size when it is made.
 void startUp();
 // Back to the allocator's own steps, once the launcher has shown: freed memory above the steps
-// goes back to the system as before.
+// goes back to the system as before. Blocks of 128 kB and more keep being mapped apart, as
+// they are before glibc learns the program's own sizes.
 void settle();
 
 }
