@@ -53,6 +53,13 @@ QString TextFormat::wholeNumber(qint64 value, const QString& localeIdentifier)
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
 
+void TextFormat::prepareWholeNumbers(const QString& localeIdentifier)
+{
+    // ICU makes a formatter fast on its third use.
+    for (int number = 1; number <= 3; ++number)
+        (void)wholeNumber(number, localeIdentifier);
+}
+
 QString TextFormat::percent(double fraction, const QString& localeIdentifier)
 {
     const double value = std::isfinite(fraction) ? fraction : 0.0;

@@ -9,6 +9,8 @@ namespace tessera {
 struct TextFormat {
     // A whole number in the locale's own digits, without grouping separators.
     static QString wholeNumber(qint64 value, const QString& localeIdentifier);
+    // Makes the locale's whole numbers ready ahead of their first use, on any thread.
+    static void prepareWholeNumbers(const QString& localeIdentifier);
 
     // A fraction (0.5) as a whole percentage in the locale's own form ("50 %", "٥٠٪"), rounded
     // half to even.

@@ -5,7 +5,7 @@ namespace tessera {
 // How far the allocator grows its heaps at a time. A start allocates tens of megabytes on a dozen
 // threads within some 30 ms; grown a few pages at a time, as it is by default, every step changes
 // the address space under the lock that every thread's page faults take too, and a thousand such
-// steps held the start up by some 5 ms.
+// steps held the first frame up by some 2 ms.
 namespace HeapGrowth {
 
 // Grows every heap by a megabyte at a time. At the start of main, before any thread runs: each

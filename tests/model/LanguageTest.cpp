@@ -108,6 +108,8 @@ TEST(TextFormat, WholeNumbersUseTheLocalesDigitsWithoutGrouping)
 
 TEST(TextFormat, EachLocaleKeepsItsDigitsAcrossManyLocales)
 {
+    TextFormat::prepareWholeNumbers("ar");
+    EXPECT_EQ(TextFormat::wholeNumber(7, "ar"), QString::fromUtf8("٧")) << "prepared ahead";
     // More locales than are kept at once, asked over and over in turn.
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 80; ++i) {

@@ -64,10 +64,7 @@ int main(int argc, char* argv[])
     // to the display.
     QThreadPool::globalInstance()->start([] {
         (void)StringTables::main();
-        // ICU makes a formatter fast on its third use.
-        const QString locale = Language().resolved().identifier();
-        for (int number = 1; number <= 3; ++number)
-            (void)TextFormat::wholeNumber(number, locale);
+        TextFormat::prepareWholeNumbers(Language().resolved().identifier());
     });
     QThreadPool::globalInstance()->start(&Prefetch::fontConfiguration);
     // And the first scan's reading threads, which it would make on its way.
